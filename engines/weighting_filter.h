@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engines/analog_prototype_section.h"
+#include "engines/biquad_section.h"
+
+// The pre-filter of the RMS measurement: a chain of second-order sections and an output gain,
+// chosen by the weighting type and designed per sample-rate band. One bank runs per input channel.
+struct IWeightingFilter {
+    // Weighting types, in the order of the "RMS Weighting Filer Mode" values.
+    static constexpr int32_t kNone = 0;      // "---"
+    static constexpr int32_t kBs1770 = 1;    // "BS1770"
+    static constexpr int32_t kLeqA = 2;      // "Leq(A)"
+    static constexpr int32_t kLeqB = 3;      // "Leq(B)"
+    static constexpr int32_t kLeqC = 4;      // "Leq(C)"
+    static constexpr int32_t kLeqM = 5;      // "Leq(M)"
+    static constexpr int32_t kLeqAPlus3 = 6; // "Leq(A)+3"
+    static constexpr int32_t kNumSlots = 7;
+
+    IAnalogPrototypeSection shelf;    // K-weighting shelf ("BS1770" only)
+    IAnalogPrototypeSection highPass; // K-weighting high-pass ("BS1770" only)
+    IBiquadSection slots[kNumSlots];  // S0 .. S6 of the other types
+    int32_t type = kNone;
+    double gain = 1.0; // linear output gain
+
+    // Stores the type and designs the chain and the output gain for fs.
+    static void Init(IWeightingFilter& f, int32_t type, double fs) noexcept;
+    // Clears the state of every section; designs and gain stay.
+    static void Reset(IWeightingFilter& f) noexcept;
+    // Filters one sample; "---" (and any unknown type) returns it unchanged.
+    static double Process(IWeightingFilter& f, double x) noexcept;
+};
