@@ -1,0 +1,374 @@
+#include "os.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace iplug::os {
+
+std::string UserDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // The base-directory rules ignore a relative value.
+    if (xdg != nullptr && xdg[0] == '/') {
+        std::string folder = xdg;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
+        home = env;
+    } else {
+        struct passwd pwd;
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &pwd, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+            pwd.pw_dir != nullptr && pwd.pw_dir[0] == '/')
+            home = pwd.pw_dir;
+    }
+    if (home.empty())
+        return {};
+    while (!home.empty() && home.back() == '/')
+        home.pop_back();
+    return home + "/.local/share";
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolder(const std::string& path) {
+    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, std::string_view ext) {
+    if (name.size() < ext.size())
+        return false;
+    const char* tail = name.data() + (name.size() - ext.size());
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(tail[i]) != lower(ext[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> ListFolder(const std::string& folder, std::string_view extension) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || !EndsWithNoCase(name, extension))
+            continue;
+        struct stat st;
+        const std::string full = folder + "/" + name;
+        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(std::move(name));
+    }
+    closedir(dir);
+    // std::string compares as unsigned bytes, which is the order the preset menu shows.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        const auto b0 = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        size_t len = 0;
+        char32_t minimum = 0;
+        if (b0 < 0x80) {
+            cp = b0;
+            len = 1;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            cp = b0 & 0x1F;
+            len = 2;
+            minimum = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            cp = b0 & 0x0F;
+            len = 3;
+            minimum = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            cp = b0 & 0x07;
+            len = 4;
+            minimum = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + len > n)
+            return std::nullopt;
+        for (size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(utf8[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return std::nullopt;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return std::nullopt;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 1 >= utf16.size() || utf16[i + 1] < 0xDC00 || utf16[i + 1] > 0xDFFF)
+                return std::nullopt;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Characters of the bytes 0x80 to 0x9F; the undefined bytes keep their own value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char Cp1252FromChar(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == c)
+            return static_cast<char>(0x80 + k);
+    return '?';
+}
+
+} // namespace
+
+std::string Utf16ToCp1252(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t c = utf16[i];
+        // A surrogate pair is one character and so one default character.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF)
+            ++i;
+        out.push_back(Cp1252FromChar(c));
+    }
+    return out;
+}
+
+std::u16string Cp1252ToUtf16(std::string_view cp1252) {
+    std::u16string out;
+    out.reserve(cp1252.size());
+    for (char ch : cp1252) {
+        const auto b = static_cast<unsigned char>(ch);
+        out.push_back((b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
+    const auto wide = Utf8ToUtf16(utf8);
+    if (!wide)
+        return std::nullopt;
+    return Utf16ToCp1252(*wide);
+}
+
+std::string Cp1252ToUtf8(std::string_view cp1252) {
+    // Every UTF-16 text made from Windows-1252 is well formed.
+    return Utf16ToUtf8(Cp1252ToUtf16(cp1252)).value_or(std::string());
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return std::nullopt;
+    std::string data;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return std::nullopt;
+    return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+    if (path.empty() || path.back() == '/')
+        return false;
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        // 0666 lets the user's umask decide, as creating the file directly would.
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const char* p = data.data();
+    size_t left = data.size();
+    while (ok && left > 0) {
+        const ssize_t written = write(fd, p, left);
+        if (written < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        p += written;
+        left -= static_cast<size_t>(written);
+    }
+    // Without the flush a crash after the rename could leave an empty file in place.
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+namespace {
+
+std::mutex gChildrenMutex;
+std::vector<pid_t> gChildren;
+
+void ReapFinishedChildren() {
+    std::lock_guard<std::mutex> lock(gChildrenMutex);
+    std::erase_if(gChildren, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+struct ArgVector {
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+    explicit ArgVector(const std::vector<std::string>& argv) : storage(argv) {
+        for (auto& s : storage)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+// posix_spawnp forks and executes in one step, which is safe in a threaded host.
+bool Spawn(const std::vector<std::string>& argv, int stdoutFd, pid_t& pid) {
+    if (argv.empty() || argv[0].empty())
+        return false;
+    ArgVector args(argv);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    const int rc =
+        posix_spawnp(&pid, args.pointers[0], &actions, nullptr, args.pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+}
+
+} // namespace
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    ReapFinishedChildren();
+    pid_t pid = 0;
+    if (!Spawn(argv, -1, pid))
+        return false;
+    std::lock_guard<std::mutex> lock(gChildrenMutex);
+    gChildren.push_back(pid);
+    return true;
+}
+
+ProcessResult RunAndCapture(const std::vector<std::string>& argv) {
+    ReapFinishedChildren();
+    ProcessResult result;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = 0;
+    if (!Spawn(argv, fds[1], pid)) {
+        close(fds[0]);
+        close(fds[1]);
+        return result;
+    }
+    close(fds[1]);
+    result.started = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got > 0)
+            result.output.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace iplug::os

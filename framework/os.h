@@ -1,0 +1,72 @@
+#pragma once
+
+// Operating-system services: per-user folders, folder creation and listing, text encodings,
+// whole-file writes that never leave a truncated file, and launching helper programs.
+// Every path is UTF-8 and uses "/" as separator.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace iplug::os {
+
+// The per-user data folder: $XDG_DATA_HOME when it is set to an absolute path, else
+// $HOME/.local/share (the home folder from the password database when $HOME is unset).
+// Empty when no home folder can be found. Never ends with "/".
+std::string UserDataFolder();
+
+// True when something (folder, file, link target) exists at the path.
+bool PathExists(const std::string& path);
+bool IsFolder(const std::string& path);
+
+// Creates the last level of the path with the default permissions; the parent must exist.
+// True when the folder was created.
+bool CreateFolder(const std::string& path);
+
+// Names (not paths) of the regular files in the folder whose name ends with the extension
+// (for example ".nxp", compared without regard to ASCII letter case, as a Windows file
+// pattern would), sorted in ascending byte order. Empty when the folder cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder, std::string_view extension);
+
+// UTF-8 <-> UTF-16. Malformed input (bad sequences, overlong forms, surrogate code points in
+// UTF-8, unpaired surrogates in UTF-16) gives no result.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16);
+
+// UTF-16 <-> Windows-1252, the 8-bit code page of stored preset names. A character that
+// Windows-1252 cannot hold becomes '?', as the Windows conversion with its default character
+// does; the five bytes that Windows-1252 leaves undefined map to the C1 controls of the same
+// value, so every byte string converts and converts back unchanged.
+std::string Utf16ToCp1252(std::u16string_view utf16);
+std::u16string Cp1252ToUtf16(std::string_view cp1252);
+
+// Shorthands over UTF-16; the first gives no result for malformed UTF-8.
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
+std::string Cp1252ToUtf8(std::string_view cp1252);
+
+// Reads a whole file. No result when it cannot be opened or read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// Replaces the file with the data: writes a temporary file in the same folder, flushes it
+// to disk and renames it over the target, so a crash or a full disk leaves either the old
+// file or the complete new one. False (and the target untouched) on any failure.
+bool WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Starts a program with an argument vector (argv[0] is looked up in $PATH; no shell is
+// involved, so no argument is ever interpreted). Standard input is /dev/null.
+// Returns without waiting; the finished child is reaped by a later call. False when the
+// program could not be started.
+bool SpawnDetached(const std::vector<std::string>& argv);
+
+struct ProcessResult {
+    bool started = false; // the program could be started
+    int exitCode = -1;    // its exit status, -1 when it ended by a signal
+    std::string output;   // everything it wrote to standard output
+};
+
+// Runs a program as SpawnDetached does, waits for it and collects its standard output
+// (used for dialog programs that print the chosen file).
+ProcessResult RunAndCapture(const std::vector<std::string>& argv);
+
+} // namespace iplug::os
