@@ -1,0 +1,543 @@
+#include "engines/speech_detector.h"
+
+#include "engines/speech_classifier.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr int32_t kOutputRate = 16000;
+constexpr std::size_t kPartAlign = 16;
+
+struct ResamplerRow {
+    int32_t inputRate;
+    int32_t interpolation; // L
+    int32_t decimation;    // M
+    int32_t taps;          // T
+    int32_t inputsPerPass; // ceil(1024 x M / L)
+    double cutoff;         // fc in cycles per sample of L x input rate
+};
+
+constexpr ResamplerRow kRows[] = {
+    {32000, 1, 2, 129, 2048, 0.22412032},
+    {44100, 160, 441, 28225, 2823, 0.0010486217},
+    {48000, 1, 3, 193, 3072, 0.15516458},
+};
+
+const ResamplerRow* FindRow(int32_t sampleRate) {
+    for (const ResamplerRow& row : kRows)
+        if (row.inputRate == sampleRate)
+            return &row;
+    return nullptr;
+}
+
+int32_t RingSlots(const ResamplerRow& row) {
+    const int32_t tapsPerPhase = (row.taps + row.interpolation - 1) / row.interpolation;
+    int32_t slots = 1;
+    while (slots < tapsPerPhase)
+        slots *= 2;
+    return slots;
+}
+
+double BesselI0(double x) {
+    const double q = 0.25 * x * x;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int k = 1; k < 500 && term > 1e-18 * sum; ++k) {
+        term *= q / (static_cast<double>(k) * k);
+        sum += term;
+    }
+    return sum;
+}
+
+// Kaiser-windowed sinc low-pass with a DC gain of 0.99 x L, so that the interpolated
+// output keeps the input's level just below full scale.
+template <std::size_t N> std::array<float, N> DesignLowPass(const ResamplerRow& row) {
+    std::array<float, N> table{};
+    const double beta = 8.6;
+    const double i0Beta = BesselI0(beta);
+    const double twoFc = 2.0 * row.cutoff;
+    const double centre = 0.5 * static_cast<double>(N - 1);
+    for (std::size_t n = 0; n < N; ++n) {
+        const double x = twoFc * (static_cast<double>(n) - centre);
+        const double sinc =
+            x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        const double r = 2.0 * static_cast<double>(n) / static_cast<double>(N - 1) - 1.0;
+        const double w = BesselI0(beta * std::sqrt(std::fmax(0.0, 1.0 - r * r))) / i0Beta;
+        table[n] = static_cast<float>(0.99 * row.interpolation * twoFc * sinc * w);
+    }
+    return table;
+}
+
+// Built once on first use, in static storage, so no state block ever owns a copy.
+const float* CoefficientTable(int32_t sampleRate) {
+    switch (sampleRate) {
+    case 32000: {
+        static const std::array<float, 129> table = DesignLowPass<129>(kRows[0]);
+        return table.data();
+    }
+    case 44100: {
+        static const std::array<float, 28225> table = DesignLowPass<28225>(kRows[1]);
+        return table.data();
+    }
+    case 48000: {
+        static const std::array<float, 193> table = DesignLowPass<193>(kRows[2]);
+        return table.data();
+    }
+    default:
+        return nullptr;
+    }
+}
+
+template <std::size_t N> std::array<float, N> HammingWindow() {
+    std::array<float, N> h{};
+    for (std::size_t n = 0; n < N; ++n)
+        h[n] = static_cast<float>(
+            0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(n) + 0.5) / N));
+    return h;
+}
+
+const float* Window512() {
+    static const std::array<float, 512> h = HammingWindow<512>();
+    return h.data();
+}
+
+const float* Window1024() {
+    static const std::array<float, 1024> h = HammingWindow<1024>();
+    return h.data();
+}
+
+std::size_t AlignUp(std::size_t bytes) {
+    return (bytes + kPartAlign - 1) / kPartAlign * kPartAlign;
+}
+
+std::size_t ResamplerBytes(const ResamplerRow& row) {
+    return AlignUp(sizeof(SpeechResampler)) +
+           AlignUp(static_cast<std::size_t>(RingSlots(row)) * sizeof(float));
+}
+
+int32_t FifoCapacity(const ResamplerRow& row, int32_t blockSize) {
+    return 2 * (blockSize > row.inputsPerPass ? blockSize : row.inputsPerPass);
+}
+
+// Byte offsets of the parts inside the state block, in memory order.
+struct Layout {
+    std::size_t slope, decisions, energyPeriodicity, energy, variance, flux, crossingA, crossingB;
+    std::size_t resampler, resamplerRing, input, staging, output, fifo, fifoData, total;
+};
+
+Layout MakeLayout(const ResamplerRow& row, int32_t blockSize) {
+    Layout l{};
+    std::size_t at = AlignUp(sizeof(SpeechDetector));
+    auto place = [&at](std::size_t bytes) {
+        const std::size_t start = at;
+        at += AlignUp(bytes);
+        return start;
+    };
+    l.slope = place(sizeof(SpeechSlopePart));
+    l.decisions = place(sizeof(SpeechDecisionRing));
+    l.energyPeriodicity = place(sizeof(SpeechEnergyPeriodicityPart));
+    l.energy = place(sizeof(SpeechEnergyRing));
+    l.variance = place(sizeof(SpeechVariancePart));
+    l.flux = place(sizeof(SpeechFluxPart));
+    l.crossingA = place(sizeof(SpeechCrossingPartA));
+    l.crossingB = place(sizeof(SpeechCrossingPartB));
+    l.resampler = at;
+    l.resamplerRing = l.resampler + AlignUp(sizeof(SpeechResampler));
+    at += ResamplerBytes(row);
+    l.input = place(static_cast<std::size_t>(blockSize) * sizeof(float));
+    l.staging = place(static_cast<std::size_t>(row.inputsPerPass) * sizeof(float));
+    l.output = place(kSpeechPassLength * sizeof(float));
+    l.fifo = place(sizeof(SpeechFifo));
+    l.fifoData = place(static_cast<std::size_t>(FifoCapacity(row, blockSize)) * sizeof(float));
+    l.total = at;
+    return l;
+}
+
+template <typename T> T* PartAt(SpeechDetector* state, std::size_t offset) {
+    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(state) + offset);
+}
+
+template <typename T> void Append(float* ring, int32_t length, int32_t& position, T value) {
+    ring[position] = static_cast<float>(value);
+    position = (position + 1) % length;
+}
+
+float LargestMagnitude(const float* x, int32_t n) {
+    float largest = 0.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        const float a = std::fabs(x[i]);
+        if (a > largest)
+            largest = a;
+    }
+    return largest;
+}
+
+// The FFT's per-stage rotation steps (cos(2 pi / B), -sin(2 pi / B)) for spans B = 4 .. 1024.
+struct Rotation {
+    float cosine;
+    float sine;
+};
+constexpr Rotation kStageSteps[] = {
+    {0.0f, -1.0f},                 // 4
+    {0.70710677f, -0.70710677f},   // 8
+    {0.9238795f, -0.38268343f},    // 16
+    {0.98078525f, -0.19509032f},   // 32
+    {0.9951847f, -0.09801714f},    // 64
+    {0.99879545f, -0.049067676f},  // 128
+    {0.9996988f, -0.024541229f},   // 256
+    {0.9999247f, -0.012271538f},   // 512
+    {0.99998116f, -0.0061358847f}, // 1024
+};
+
+// Produces 1024 outputs from `count` staging samples (plus a pending one carried over).
+void Resample(SpeechResampler& r, const float* staging, int32_t count, float* out) {
+    const int32_t taps = r.taps;
+    const int32_t interpolation = r.interpolation;
+    const int32_t mask = r.ringMask;
+    const float* table = r.table;
+    float* ring = r.ring;
+    int32_t phase = r.phase;
+    int32_t write = r.writePosition;
+    int32_t i = 0;
+    if (r.primed == 0) {
+        write = 0;
+        ring[0] = staging[0];
+        r.primed = 1;
+        i = 1;
+    }
+    for (int32_t j = 0; j < r.outputsPerPass; ++j) {
+        float acc = 0.0f;
+        for (int32_t k = 0, t = phase; t < taps; ++k, t += interpolation)
+            acc += table[t] * ring[(write - k) & mask];
+        out[j] = acc;
+        phase += r.decimation;
+        // Strictly greater: the phase then runs from 1 to L, never back to tap 0.
+        while (phase > interpolation) {
+            phase -= interpolation;
+            write = (write + 1) & mask;
+            if (r.pendingFlag != 0) {
+                ring[write] = r.pendingSample;
+                r.pendingFlag = 0;
+            } else {
+                ring[write] = staging[i++];
+            }
+        }
+    }
+    if (i != count) {
+        r.pendingSample = staging[i];
+        r.pendingFlag = 1;
+    } else {
+        r.pendingFlag = 0;
+    }
+    r.phase = phase;
+    r.writePosition = write;
+}
+
+template <typename CrossingPart> void CountCrossings(CrossingPart& part, const float* x) {
+    int32_t count = 0;
+    int32_t state = part.signState;
+    for (int32_t n = 0; n < kSpeechSubFrame; ++n) {
+        if (state == 1 && x[n] > 0.0f) {
+            state = 0;
+            ++count;
+        } else if (state == 0 && x[n] < 0.0f) {
+            state = 1;
+            ++count;
+        }
+    }
+    part.signState = state;
+    Append(part.ring, 128, part.position, count);
+}
+
+float MeanSquare(const float* x) {
+    float sum = 0.0f;
+    for (int32_t n = 0; n < kSpeechSubFrame; ++n)
+        sum += x[n] * x[n];
+    return sum / static_cast<float>(kSpeechSubFrame);
+}
+
+float Variance(const float* x) {
+    float sum = 0.0f;
+    for (int32_t n = 0; n < kSpeechSubFrame; ++n)
+        sum += x[n];
+    const float mean = sum / static_cast<float>(kSpeechSubFrame);
+    float squares = 0.0f;
+    for (int32_t n = 0; n < kSpeechSubFrame; ++n) {
+        const float d = x[n] - mean;
+        squares += d * d;
+    }
+    return squares / static_cast<float>(kSpeechSubFrame);
+}
+
+void MeasurePass(SpeechDetector* s) {
+    const float* out = s->output;
+    SpeechDetectorFrameSlope(s->slope, out);
+    SpeechDetectorFrameSlope(s->slope, out + kSpeechSlopeFrame);
+    for (int32_t k = 0; k < 4; ++k) {
+        SpeechEnergyPeriodicityPart& ep = *s->energyPeriodicity;
+        Append(ep.energyRing, 128, ep.position, MeanSquare(out + k * kSpeechSubFrame));
+    }
+    for (int32_t k = 0; k < 4; ++k)
+        Append(s->energy->ring, 128, s->energy->position, MeanSquare(out + k * kSpeechSubFrame));
+    for (int32_t k = 0; k < 4; ++k)
+        Append(s->variance->ring, 128, s->variance->position, Variance(out + k * kSpeechSubFrame));
+    SpeechDetectorFlux(s->flux, out);
+    for (int32_t k = 0; k < 4; ++k)
+        CountCrossings(*s->crossingA, out + k * kSpeechSubFrame);
+    for (int32_t k = 0; k < 4; ++k)
+        CountCrossings(*s->crossingB, out + k * kSpeechSubFrame);
+}
+
+int32_t Available(const SpeechFifo& f) {
+    const int32_t n = f.writePosition - f.readPosition;
+    return n < 0 ? n + f.capacity : n;
+}
+
+} // namespace
+
+int32_t SpeechDetectorGetMemSize(int32_t sampleRate, int32_t* inputsPerPass) {
+    const ResamplerRow* row = FindRow(sampleRate);
+    if (row == nullptr)
+        return 0;
+    if (inputsPerPass != nullptr)
+        *inputsPerPass = row->inputsPerPass;
+    return static_cast<int32_t>(ResamplerBytes(*row));
+}
+
+std::size_t SpeechDetectorBlockSize(int32_t sampleRate, int32_t blockSize) {
+    const ResamplerRow* row = FindRow(sampleRate);
+    if (row == nullptr || blockSize < 1)
+        return 0;
+    return MakeLayout(*row, blockSize).total;
+}
+
+int32_t SpeechDetectorInit(SpeechDetector* state, int32_t sampleRate, int32_t blockSize) {
+    const ResamplerRow* row = FindRow(sampleRate);
+    if (state == nullptr || row == nullptr || blockSize < 1)
+        return 0;
+    const Layout l = MakeLayout(*row, blockSize);
+    std::memset(static_cast<void*>(state), 0, l.total);
+
+    state->slope = PartAt<SpeechSlopePart>(state, l.slope);
+    state->decisions = PartAt<SpeechDecisionRing>(state, l.decisions);
+    state->energyPeriodicity = PartAt<SpeechEnergyPeriodicityPart>(state, l.energyPeriodicity);
+    state->energy = PartAt<SpeechEnergyRing>(state, l.energy);
+    state->variance = PartAt<SpeechVariancePart>(state, l.variance);
+    state->flux = PartAt<SpeechFluxPart>(state, l.flux);
+    state->crossingA = PartAt<SpeechCrossingPartA>(state, l.crossingA);
+    state->crossingB = PartAt<SpeechCrossingPartB>(state, l.crossingB);
+    state->resampler = PartAt<SpeechResampler>(state, l.resampler);
+    state->input = PartAt<float>(state, l.input);
+    state->staging = PartAt<float>(state, l.staging);
+    state->output = PartAt<float>(state, l.output);
+    state->fifo = PartAt<SpeechFifo>(state, l.fifo);
+    state->passCounter = kSpeechFirstPassCounter;
+    state->decision = -1;
+
+    // Until 16 loud frames have passed, the full-scale peaks keep early frames' spectra small.
+    for (float& peak : state->slope->peakRing)
+        peak = 32768.0f;
+
+    SpeechResampler& r = *state->resampler;
+    r.interpolation = row->interpolation;
+    r.decimation = row->decimation;
+    r.outputsPerPass = kSpeechPassLength;
+    r.inputsPerPass = row->inputsPerPass;
+    r.taps = row->taps;
+    r.ringSlots = RingSlots(*row);
+    r.ringMask = r.ringSlots - 1;
+    r.table = CoefficientTable(sampleRate);
+    r.ring = PartAt<float>(state, l.resamplerRing);
+
+    SpeechFifo& f = *state->fifo;
+    f.data = PartAt<float>(state, l.fifoData);
+    f.capacity = FifoCapacity(*row, blockSize);
+    return 0;
+}
+
+int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32_t count) {
+    SpeechFifo& f = *state->fifo;
+    SpeechResampler& r = *state->resampler;
+    for (int32_t i = 0; i < count; ++i)
+        state->input[i] = samples[i] * 32768.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        f.data[f.writePosition] = state->input[i];
+        if (++f.writePosition == f.capacity)
+            f.writePosition = 0;
+    }
+
+    int32_t available = Available(f);
+    while (available >= r.inputsPerPass - r.pendingFlag) {
+        const int32_t take = r.inputsPerPass - r.pendingFlag;
+        bool silent = true;
+        for (int32_t i = 0; i < take; ++i) {
+            const float x = f.data[f.readPosition];
+            if (++f.readPosition == f.capacity)
+                f.readPosition = 0;
+            state->staging[i] = x;
+            // Written as a negated test so that a NaN sample is not taken for silence.
+            if (!(std::fabs(x) < 1.0f))
+                silent = false;
+        }
+        // Below one 16-bit step everywhere: treat as digital silence so dither cannot look
+        // like a signal.
+        if (silent)
+            std::memset(state->staging, 0, static_cast<std::size_t>(take) * sizeof(float));
+
+        Resample(r, state->staging, take, state->output);
+        MeasurePass(state);
+
+        if (++state->passCounter == kSpeechPassesPerDecision) {
+            SpeechDetectorClassify(state);
+            state->passCounter = 0;
+        }
+        available = Available(f);
+    }
+    return state->decision;
+}
+
+int32_t SpeechDetectorFFT(float* re, float* im, int32_t n) {
+    int32_t stages = 0;
+    switch (n) {
+    case 256:
+        stages = 8;
+        break;
+    case 512:
+        stages = 9;
+        break;
+    case 1024:
+        stages = 10;
+        break;
+    default:
+        return -1;
+    }
+
+    // Decimation in frequency down to span 4; the rotation runs on a recurrence per stage.
+    for (int32_t g = 0; g <= stages - 2; ++g) {
+        const int32_t span = n >> g;
+        const int32_t half = span / 2;
+        const Rotation step = kStageSteps[stages - g - 2];
+        float wr = 1.0f;
+        float wi = 0.0f;
+        for (int32_t j = 0; j < half; ++j) {
+            for (int32_t p = j; p < n; p += span) {
+                const int32_t q = p + half;
+                const float ar = re[p];
+                const float ai = im[p];
+                const float br = re[q];
+                const float bi = im[q];
+                re[p] = ar + br;
+                im[p] = ai + bi;
+                const float dr = ar - br;
+                const float di = ai - bi;
+                re[q] = dr * wr - di * wi;
+                im[q] = dr * wi + di * wr;
+            }
+            const float nextWr = step.cosine * wr - step.sine * wi;
+            wi = step.sine * wr + step.cosine * wi;
+            wr = nextWr;
+        }
+    }
+    for (int32_t p = 0; p < n; p += 2) {
+        const float ar = re[p];
+        const float ai = im[p];
+        re[p] = ar + re[p + 1];
+        im[p] = ai + im[p + 1];
+        re[p + 1] = ar - re[p + 1];
+        im[p + 1] = ai - im[p + 1];
+    }
+    for (int32_t i = 0, j = 0; i < n; ++i) {
+        if (i < j) {
+            float t = re[i];
+            re[i] = re[j];
+            re[j] = t;
+            t = im[i];
+            im[i] = im[j];
+            im[j] = t;
+        }
+        int32_t bit = n >> 1;
+        while (bit > 0 && (j & bit) != 0) {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
+    }
+    return 0;
+}
+
+void SpeechDetectorFrameSlope(SpeechSlopePart* part, const float* frame) {
+    float sumAbs = 0.0f;
+    for (int32_t n = 0; n < kSpeechSlopeFrame; ++n)
+        sumAbs += std::fabs(frame[n]);
+    // Quiet frames (an average below 10 16-bit steps) carry no usable spectrum.
+    if (sumAbs < 5120.0f) {
+        Append(part->slopeRing, 64, part->slopePosition, 0.0f);
+        return;
+    }
+
+    float sum = 0.0f;
+    for (int32_t n = 0; n < kSpeechSlopeFrame; ++n)
+        sum += frame[n];
+    const float mean = sum / static_cast<float>(kSpeechSlopeFrame);
+    const float peak = std::fmax(1.0f, LargestMagnitude(frame, kSpeechSlopeFrame));
+    Append(part->peakRing, 16, part->peakPosition, peak);
+    const float normaliser = std::fmax(1.0f, LargestMagnitude(part->peakRing, 16));
+
+    const float* h = Window512();
+    for (int32_t n = 0; n < kSpeechSlopeFrame; ++n) {
+        part->real[n] = (frame[n] - mean) * h[n] / normaliser;
+        part->imag[n] = 0.0f;
+    }
+    SpeechDetectorFFT(part->real, part->imag, kSpeechSlopeFrame);
+
+    float sumLevel = 0.0f;
+    float sumBinLevel = 0.0f;
+    for (int32_t b = 0; b < kSpeechSlopeFrame / 2; ++b) {
+        const float power = part->real[b] * part->real[b] + part->imag[b] * part->imag[b];
+        const float level = power > 0.0f
+                                ? static_cast<float>(10.0 * static_cast<double>(std::log10(power)))
+                                : -120.0f;
+        sumLevel += level;
+        sumBinLevel += static_cast<float>(b) * level;
+    }
+    // Least-squares slope of level against bin: 32640 is the sum of the bins 0 .. 255 and
+    // 357908480 = 256 x sum of b^2 - (sum of b)^2.
+    const float slope = (256.0f * sumBinLevel - sumLevel * 32640.0f) / 357908480.0f;
+    Append(part->slopeRing, 64, part->slopePosition, slope);
+}
+
+void SpeechDetectorFlux(SpeechFluxPart* part, const float* pass) {
+    const float peak = std::fmax(1.0f, LargestMagnitude(pass, kSpeechPassLength));
+    const float* h = Window1024();
+    for (int32_t n = 0; n < kSpeechPassLength; ++n) {
+        part->real[n] = pass[n] / peak * h[n];
+        part->imag[n] = 0.0f;
+    }
+    SpeechDetectorFFT(part->real, part->imag, kSpeechPassLength);
+
+    constexpr int32_t kBins = kSpeechPassLength / 2;
+    float energy = 0.0f;
+    for (int32_t b = 0; b < kBins; ++b) {
+        const float power = part->real[b] * part->real[b] + part->imag[b] * part->imag[b];
+        part->real[b] = power > 0.0f ? std::sqrt(power) : 0.0f;
+        energy += part->previous[b] * part->previous[b] + part->real[b] * part->real[b];
+    }
+    const float meanPower = energy / static_cast<float>(kSpeechPassLength);
+    const float c = meanPower > 0.0f ? std::sqrt(meanPower) : 1.0f;
+
+    // Bins below 7 (about 110 Hz) and from 500 (above the resampler's cut-off) are left out.
+    float flux = 0.0f;
+    for (int32_t b = 0; b < kBins; ++b) {
+        const float mag = part->real[b];
+        if (b >= 7 && b < 500) {
+            const float d = (mag - part->previous[b]) / c;
+            flux += d * d;
+        }
+        part->previous[b] = mag;
+    }
+    Append(part->ring, 32, part->position, flux);
+}
