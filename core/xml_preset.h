@@ -1,0 +1,50 @@
+#pragma once
+
+#include "named_params.h"
+
+#include <string>
+
+namespace iplug {
+class IPlugAPIBase;
+} // namespace iplug
+
+// Preset files: the XML parameter document written straight into a ".nxp" file, with the
+// preset name stored in Windows-1252.
+class IXMLPreset {
+public:
+    // Set once by the plug-in constructor.
+    void SetNamedParams(const NamedParam* table, bool resetNamedOnLoad) {
+        mNamedParams = table;
+        mResetNamedOnLoad = resetNamedOnLoad;
+    }
+
+    // Writes the live parameters; true when the file was written completely. The file is
+    // replaced atomically, so a failure leaves the previous file in place.
+    bool SavePresetXML(const iplug::IPlugAPIBase& plug, const std::string& path,
+                       const std::string& presetName) const;
+    // "default.nxp" in the folder, named "Init".
+    bool SaveDefaultPreset(const iplug::IPlugAPIBase& plug, const std::string& folder) const;
+
+    // Loads (both flags clear: apply, store in the current slot, recall it and inform the
+    // host), applies only (applyOnly: apply and store in the current slot) or only checks
+    // (checkOnly: nothing changes). True when the file passes every rule; outName receives
+    // the preset name in UTF-8 in every mode once it was read.
+    bool _LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& path, std::string& outName,
+                        bool applyOnly, bool checkOnly) const;
+    // Applies "default.nxp" of the folder.
+    bool LoadDefaultPreset(iplug::IPlugAPIBase& plug, const std::string& folder) const;
+
+    // Reads a file into one plain value per host parameter without touching the live
+    // parameters: the named entries start at their defaults, values are stored unchanged.
+    // outName receives the name as stored (Windows-1252).
+    bool LoadPresetXML2ParamArray(const iplug::IPlugAPIBase& plug, const std::string& path,
+                                  double* values, std::string& outName, bool restricted) const;
+
+    static bool IsAcceptedPluginName(const iplug::IPlugAPIBase& plug, const char* text);
+
+    static constexpr const char* kDefaultPresetFile = "default.nxp";
+
+private:
+    const NamedParam* mNamedParams = nullptr;
+    bool mResetNamedOnLoad = false;
+};
