@@ -1,6 +1,15 @@
 #include "engines/speech_frame_buffer.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// +80 dB over full scale: far above any real signal, and low enough that the detector's single-
+// precision energies and spectra of a frame stay finite.
+constexpr double kLargestSample = 10000.0;
+
+} // namespace
 
 void ISpeechFrameBuffer::Init(ISpeechFrameBuffer& frames, double sampleRate) {
     const double length = sampleRate * 0.1;
@@ -21,6 +30,11 @@ void ISpeechFrameBuffer::Reset(ISpeechFrameBuffer& frames) noexcept {
 void ISpeechFrameBuffer::Append(ISpeechFrameBuffer& frames, double sample) noexcept {
     if (frames.buffer.empty())
         return;
+    // The detector keeps its history across measurement resets, so a NaN or an overflow must not
+    // reach it: a NaN enters as silence and larger values are held at the limit.
+    if (std::isnan(sample))
+        sample = 0.0;
+    sample = std::clamp(sample, -kLargestSample, kLargestSample);
     frames.buffer[static_cast<size_t>(frames.fillPosition)] = static_cast<float>(sample);
     if (++frames.fillPosition >= frames.frameLength) {
         frames.fillPosition = 0;

@@ -128,3 +128,15 @@ TEST(SpeechFrameBuffer, StoresSamplesAsFloatAndResetEmpties) {
     EXPECT_EQ(frames.buffer[0], 0.0f);
     EXPECT_EQ(frames.buffer[1], 0.0f);
 }
+
+TEST(SpeechFrameBuffer, KeepsNaNAndOverflowAwayFromTheDetector) {
+    ISpeechFrameBuffer frames;
+    ISpeechFrameBuffer::Init(frames, 100.0);
+    for (double x : {std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity(), -1e300, 2.5})
+        ISpeechFrameBuffer::Append(frames, x);
+    EXPECT_EQ(frames.buffer[0], 0.0f);
+    EXPECT_EQ(frames.buffer[1], 10000.0f);
+    EXPECT_EQ(frames.buffer[2], -10000.0f);
+    EXPECT_EQ(frames.buffer[3], 2.5f);
+}
