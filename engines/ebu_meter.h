@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engines/analog_prototype_section.h"
+#include "engines/envelope_follower.h"
+#include "engines/gated_integrator.h"
+#include "engines/loudness_range.h"
+#include "engines/loudness_window.h"
+#include "engines/peak_ballistics.h"
+#include "engines/true_peak_detector.h"
+
+#include <cstdint>
+
+// Loudness for the layouts 0 "1.0", 1 "2.0", 2 "4.0", 3 "4.1" and 4 "5.1": K-weighting per
+// channel, momentary (400 ms) and short-term (3 s) windows, gated integrated loudness, loudness
+// range, and a true-peak or sample-peak meter per channel.
+struct IEBUMeter {
+    static constexpr int32_t kChannels = 6;
+    static constexpr int32_t kBlockCapacity = 36000; // one hour of 100 ms blocks
+
+    ITruePeakDetector truePeak[kChannels]; // first, as in every engine that GetTruePeakMax reads
+    IAnalogPrototypeSection shelf[kChannels];
+    IAnalogPrototypeSection highPass[kChannels];
+    ILoudnessWindow momentary;
+    ILoudnessWindow shortTerm;
+    IGatedIntegrator integrator;
+    ILoudnessRange range;
+    IPeakBallistics ballistics[kChannels];
+    int32_t layout = 0; // the layout of the last Process call
+    IEnvelopeFollower clip[kChannels];
+
+    // The only allocating call: designs the filters and sizes windows and block stores for fs.
+    static void Init(IEBUMeter& m, double sampleRate);
+    // Empties every part; measuring starts afresh.
+    static void Reset(IEBUMeter& m) noexcept;
+    // One sample of the loudness path; the measurement stands still while run is 0.
+    static void Process(IEBUMeter& m, double x0, double x1, double x2, double x3, double x4,
+                        double x5, int32_t layout, int32_t run) noexcept;
+    // One sample of the peak meters; truePeak 1 runs the true-peak detectors.
+    static void ProcessPeak(IEBUMeter& m, double x0, double x1, double x2, double x3, double x4,
+                            double x5, int32_t layout, uint8_t truePeak) noexcept;
+};
+
+// True-peak maximum over the six channels in dB, -144 when nothing was measured.
+double GetTruePeakMax(const IEBUMeter& m) noexcept;

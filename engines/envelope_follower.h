@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Attack-hold-release envelope. Fed with 1 while a held peak is above full scale and 0
+// otherwise, it is the strip's clip light: on at once, held for `hold` samples from the rise,
+// then released.
+struct IEnvelopeFollower {
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kHolding = 1; // attack or hold
+    static constexpr int32_t kRelease = 4;
+
+    double attackFactor = 0.0;  // 0: the envelope jumps to a rising input
+    double releaseFactor = 0.0; // per-sample factor, a fall by 10 per release time
+    int32_t hold = 0;           // hold time in samples
+    int32_t holdCounter = 0;    // samples held since the last rise
+    std::atomic<double> envelope{0.0};
+    int32_t state = kIdle;
+
+    // Attack 0 s, release 0.3 s, hold one second (fs truncated).
+    static void Init(IEnvelopeFollower& e, double sampleRate) noexcept;
+    // Clears envelope and state; the hold counter restarts at the next rise.
+    static void Reset(IEnvelopeFollower& e) noexcept;
+    static double Process(IEnvelopeFollower& e, double x) noexcept;
+};
