@@ -1,0 +1,210 @@
+#include "framework/host_side.h"
+
+#include <cmath>
+
+namespace iplug {
+
+HostSide::HostSide(std::unique_ptr<IPlugAPIBase> plug) : mPlug(std::move(plug)) {
+    if (!mPlug)
+        return;
+    mParamGroup.assign(static_cast<size_t>(mPlug->NParams()), -1);
+    for (int i = 0; i < mPlug->NParams(); ++i) {
+        const std::string group = mPlug->GetParam(i)->GetGroup();
+        if (group.empty())
+            continue;
+        int found = -1;
+        for (size_t g = 0; g < mGroups.size(); ++g)
+            if (mGroups[g] == group)
+                found = static_cast<int>(g);
+        if (found < 0) {
+            mGroups.push_back(group);
+            found = static_cast<int>(mGroups.size()) - 1;
+        }
+        mParamGroup[static_cast<size_t>(i)] = found;
+    }
+}
+
+HostSide::~HostSide() {
+    if (mPlug) {
+        if (mPlug->mUI)
+            CloseEditor();
+        if (mActive)
+            mPlug->OnActivate(false);
+        mPlug->mNotifications = nullptr;
+    }
+}
+
+void HostSide::SetNotifications(HostNotifications* notifications) {
+    mPlug->mNotifications = notifications;
+}
+
+const char* HostSide::GetParamGroupName(int groupIdx) const {
+    return groupIdx >= 0 && groupIdx < NParamGroups()
+               ? mGroups[static_cast<size_t>(groupIdx)].c_str()
+               : "";
+}
+
+int HostSide::GetParamGroupIdx(int paramIdx) const {
+    return paramIdx >= 0 && paramIdx < NParams() ? mParamGroup[static_cast<size_t>(paramIdx)] : -1;
+}
+
+int HostSide::GetParamNormalized(int paramIdx, double& normalized) const {
+    const IParam* param = GetParam(paramIdx);
+    if (!param)
+        return kErrBadArgument;
+    normalized = param->GetNormalized();
+    return kOk;
+}
+
+int HostSide::GetParamDisplay(int paramIdx, double normalized, std::string& text) const {
+    const IParam* param = GetParam(paramIdx);
+    if (!param || !std::isfinite(normalized))
+        return kErrBadArgument;
+    text = param->GetDisplayString(param->Constrain(param->FromNormalized(normalized)));
+    return kOk;
+}
+
+int HostSide::GetParamNormalizedFromText(int paramIdx, const char* text, double& normalized) const {
+    const IParam* param = GetParam(paramIdx);
+    double value = 0.0;
+    if (!param || !text || !param->StringToValue(text, value))
+        return kErrBadArgument;
+    normalized = param->ToNormalized(value);
+    return kOk;
+}
+
+int HostSide::SetParamNormalizedFromController(int paramIdx, double normalized) {
+    IParam* param = mPlug->GetParam(paramIdx);
+    if (!param || !std::isfinite(normalized))
+        return kErrBadArgument;
+    param->SetNormalized(normalized);
+    mPlug->SendParameterValueFromAPI(paramIdx, param->GetNormalized(), true);
+    return kOk;
+}
+
+int HostSide::SetHostName(const char* productName) {
+    if (mInitialized)
+        return kErrWrongState;
+    mInitialized = true;
+    const char* name = productName ? productName : "";
+    mPlug->mHostName = name;
+    if (mPlug->GetHost() == -1)
+        mPlug->mHost.store(mPlug->IdentifyHost(name), std::memory_order_relaxed);
+    mPlug->OnParamReset(kReset);
+    return kOk;
+}
+
+int HostSide::SetupProcessing(double sampleRate, int maxBlockSize) {
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || maxBlockSize <= 0)
+        return kErrBadArgument;
+    if (mActive)
+        return kErrWrongState;
+    mPlug->mSampleRate.store(sampleRate, std::memory_order_relaxed);
+    mPlug->mBlockSize.store(maxBlockSize, std::memory_order_relaxed);
+    mSetUp = true;
+    mPlug->OnReset();
+    return kOk;
+}
+
+int HostSide::SetActive(bool active) {
+    if (active == mActive)
+        return kOk;
+    if (active && !mSetUp)
+        return kErrWrongState;
+    mActive = active;
+    mPlug->OnActivate(active);
+    return kOk;
+}
+
+int HostSide::ProcessBlock(const ProcessData& data) {
+    if (!mActive)
+        return kErrWrongState;
+    if (data.nFrames < 0 || data.nInChans < 0 || data.nOutChans < 0 || data.nChanges < 0 ||
+        data.nInChans > mPlug->MaxNInChannels() || data.nOutChans > mPlug->MaxNOutChannels() ||
+        (data.nChanges > 0 && !data.changes))
+        return kErrBadArgument;
+    if (data.nInChans > 0 && !data.inputs)
+        return kErrBadArgument;
+    if (data.nOutChans > 0 && !data.outputs)
+        return kErrBadArgument;
+    for (int c = 0; c < data.nInChans; ++c)
+        if (!data.inputs[c])
+            return kErrBadArgument;
+    for (int c = 0; c < data.nOutChans; ++c)
+        if (!data.outputs[c])
+            return kErrBadArgument;
+
+    int result = kOk;
+    for (int i = 0; i < data.nChanges; ++i) {
+        const ParamChange& change = data.changes[i];
+        IParam* param = mPlug->GetParam(change.paramIdx);
+        if (!param || !std::isfinite(change.normalized)) {
+            result = kErrBadArgument;
+            continue;
+        }
+        param->SetNormalized(change.normalized);
+        mPlug->OnParamChange(change.paramIdx, kHost, change.sampleOffset);
+    }
+
+    mPlug->mNInConnected.store(data.nInChans, std::memory_order_relaxed);
+    mPlug->mNOutConnected.store(data.nOutChans, std::memory_order_relaxed);
+    mPlug->mTimeInfo = data.timeInfo;
+    if (data.nFrames > 0)
+        mPlug->ProcessBlock(data.inputs, data.outputs, data.nFrames);
+    return result;
+}
+
+int HostSide::GetState(IByteChunk& chunk) const {
+    chunk.Clear();
+    return mPlug->SerializeState(chunk) ? kOk : kErrRefused;
+}
+
+int HostSide::SetState(const IByteChunk& chunk) {
+    if (mPlug->UnserializeState(chunk, 0) < 0)
+        return kErrRefused;
+    mPlug->InformHostOfAllParamValues();
+    return kOk;
+}
+
+int HostSide::RestorePreset(int idx) {
+    if (idx < 0 || idx >= mPlug->NPresets())
+        return kErrBadArgument;
+    return mPlug->RestorePreset(idx) ? kOk : kErrRefused;
+}
+
+void HostSide::OnIdleTick() { mPlug->OnIdle(); }
+
+igraphics::IGraphics* HostSide::MakeGraphics() {
+    if (!mPlug->HasUI() || !mPlug->mMakeGraphicsFunc)
+        return nullptr;
+    return mPlug->mMakeGraphicsFunc();
+}
+
+void HostSide::Layout(igraphics::IGraphics* ui) {
+    if (ui && mPlug->mLayoutFunc)
+        mPlug->mLayoutFunc(ui);
+}
+
+int HostSide::OpenEditor(igraphics::IGraphics* ui, IEditorView* view) {
+    if (!ui || !view)
+        return kErrBadArgument;
+    if (!mPlug->HasUI())
+        return kErrRefused;
+    if (mPlug->mUI)
+        return kErrWrongState;
+    mPlug->mUI = ui;
+    mPlug->mView = view;
+    mPlug->OnUIOpen();
+    return kOk;
+}
+
+int HostSide::CloseEditor() {
+    if (!mPlug->mUI)
+        return kErrWrongState;
+    mPlug->OnUIClose();
+    mPlug->mUI = nullptr;
+    mPlug->mView = nullptr;
+    return kOk;
+}
+
+} // namespace iplug
