@@ -85,31 +85,35 @@ ISpeechGatedIntegrator::FrameResult ISpeechGatedIntegrator::PushFrame(ISpeechGat
                                                                       const float* frame,
                                                                       double momentary,
                                                                       double sWindow) noexcept {
+    constexpr auto relaxed = std::memory_order_relaxed;
     FrameResult result;
     // Without its detector block the integrator measures nothing, as at an unsupported rate.
     if (g.enabled && g.detector) {
         const double delayed = IDelayLine::Process(g.momentaryDelay, momentary);
         const int32_t decision = SpeechDetectorProcess(g.detector.get(), frame, g.frameLength);
+        int32_t position = g.position.load(relaxed);
+        const int32_t full = g.full.load(relaxed);
         if (decision == 1) {
-            ++g.speechFrameCount;
+            g.speechFrameCount.store(g.speechFrameCount.load(relaxed) + 1, relaxed);
             double s = g.sum;
-            if (g.full)
-                s -= g.ring[static_cast<size_t>(g.position)];
+            if (full)
+                s -= g.ring[static_cast<size_t>(position)];
             if (s < 0.0)
                 s = 0.0;
             g.sum = s + delayed;
-            g.ring[static_cast<size_t>(g.position)] = delayed;
-            ++g.position;
+            g.ring[static_cast<size_t>(position)] = delayed;
+            ++position;
             result.speech = 1;
         }
-        ++g.frameCount;
-        const int32_t stored = g.full ? g.capacity : g.position;
+        g.frameCount.store(g.frameCount.load(relaxed) + 1, relaxed);
+        const int32_t stored = full ? g.capacity : position;
         if (stored != 0)
-            g.speechMean = g.sum / stored;
-        if (g.position >= g.capacity) {
-            g.position = 0;
-            g.full = 1;
+            g.speechMean.store(g.sum / stored, relaxed);
+        if (position >= g.capacity) {
+            position = 0;
+            g.full.store(1, relaxed);
         }
+        g.position.store(position, relaxed);
     }
     result.sWindow = IDelayLine::Process(g.sWindowDelay, sWindow);
     return result;

@@ -3,6 +3,7 @@
 #include "engines/delay_line.h"
 #include "engines/speech_detector.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -25,15 +26,16 @@ struct ISpeechGatedIntegrator {
     double sum = 0.0;         // sum of the ring entries, never below 0
     std::vector<double> ring; // delayed momentary mean squares of the speech frames
     int32_t capacity = 0;
-    int32_t position = 0; // above 0 once speech results exist
-    int32_t full = 0;
-    double speechMean = 0.0; // sum / stored values: the speech-gated mean square
+    // Read by the editor's refresh on another thread, hence atomic (relaxed is enough).
+    std::atomic<int32_t> position{0}; // above 0 once speech results exist
+    std::atomic<int32_t> full{0};
+    std::atomic<double> speechMean{0.0}; // sum / stored values: the speech-gated mean square
     std::unique_ptr<SpeechDetector, FreeDetector> detector; // one C-allocated state block
     int32_t frameLength = 0;
     double sampleRate = 0.0;
     uint8_t enabled = 0; // only at the rates the detector supports
-    int32_t frameCount = 0;
-    int32_t speechFrameCount = 0;
+    std::atomic<int32_t> frameCount{0};
+    std::atomic<int32_t> speechFrameCount{0};
     IDelayLine momentaryDelay;
     IDelayLine sWindowDelay;
 
