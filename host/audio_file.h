@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads an audio file (WAV, FLAC, AIFF, ... as libsndfile knows them) block by block and hands
+// out one array of doubles per channel.
+class AudioFileReader {
+public:
+    AudioFileReader() = default;
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    // Opens the file; on failure returns false and sets `error` to one readable line.
+    bool Open(const std::string& path, std::string& error);
+
+    int Channels() const { return mChannels; }
+    double SampleRate() const { return mSampleRate; }
+    int64_t Frames() const { return mFrames; }
+
+    // Reads up to `frames` frames into channels[c][0..]; returns the number of frames read
+    // (0 at the end of the file).
+    int Read(std::vector<std::vector<double>>& channels, int frames);
+
+private:
+    void* mFile = nullptr; // SNDFILE*
+    int mChannels = 0;
+    double mSampleRate = 0.0;
+    int64_t mFrames = 0;
+    std::vector<double> mInterleaved;
+};
