@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/preset_record.h"
+
 namespace iplug {
 class IPlugAPIBase;
-struct PresetRecord;
 } // namespace iplug
 
 class IXMLPreset;
@@ -28,14 +29,15 @@ struct PresetValue {
 // default record with every parameter at its default.
 class IPresetManager {
 public:
-    IPresetManager();
+    IPresetManager() = default;
+    // Frees the lists from the last entry to the first.
     ~IPresetManager();
     IPresetManager(const IPresetManager&) = delete;
     IPresetManager& operator=(const IPresetManager&) = delete;
 
     std::vector<std::unique_ptr<iplug::PresetRecord>> mFactoryPresets;
     std::vector<std::unique_ptr<iplug::PresetRecord>> mUserPresets;
-    std::unique_ptr<iplug::PresetRecord> mDefaultPreset; // never null
+    iplug::PresetRecord mDefaultPreset;
     // Raised around the recall of a factory or user preset: only the named parameters change.
     bool mNamedParamsOnly = false;
     const NamedParam* mNamedParams = kNamedParams;

@@ -15,6 +15,9 @@ public:
     const std::u16string& Get() const { return mWide; }
     bool Empty() const { return mWide.empty(); }
 
+    // The UTF-8 form the file system is given; empty when the holder is empty.
+    std::string ToUtf8() const;
+
     // Opens the file in a binary mode ("rb"); null for an empty path.
     FILE* Open(const char* mode) const;
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+// The plug-in's identity as the XML parameter document records it.
+struct PresetDocIdentity {
+    const char* vendor;
+    const char* plugName;
+    int32_t packedVersion; // major << 16 | minor << 8 | patch
+};
+
+// Prints the document ("PresetXMLTree") with TinyXML's default printer: the declaration,
+// vendor, name, version, and one "Param" per entry with its value printed as "%f".
+std::string PrintPresetDocument(const PresetDocIdentity& identity, const char* presetName,
+                                const std::vector<const char*>& paramNames, const double* values);
+
+// A parsed document and the reading rules shared by the state chunk and the preset files.
+class PresetDocument {
+public:
+    PresetDocument();
+    ~PresetDocument();
+    PresetDocument(const PresetDocument&) = delete;
+    PresetDocument& operator=(const PresetDocument&) = delete;
+
+    // Parses the text; false when it is empty, malformed or nested deeper than any document
+    // of ours could be (the parser recurses once per level). Preset files keep their preset
+    // name in an 8-bit code page, so they are parsed byte by byte (legacyEncoding).
+    bool Parse(const std::string& text, bool legacyEncoding);
+
+    // Parses a file's bytes as TinyXML reads a file: line ends become line feeds first, and
+    // a file without a UTF-8 byte-order mark is read byte by byte.
+    bool ParseFileData(const std::string& data);
+
+    // Root, vendor, plug-in name, version element and the "Preset" element whose first
+    // attribute is "name". False when one of them is missing or differs.
+    bool CheckHeader(const char* vendor, const std::function<bool(const char*)>& acceptPlugName,
+                     std::string& presetName);
+
+    // Walks the "Param" elements of "Parameter" in order and hands each readable one (a
+    // non-empty name; the value read from "val" with "%lf", 0.0 when missing, unreadable or
+    // not a number) to the callback. False when "Parameter" is missing, does not begin with
+    // an element, or holds an element of another name (the callback has then seen every
+    // "Param" before it). Call only after CheckHeader succeeded.
+    bool ForEachParam(const std::function<void(const char* name, double value)>& onParam) const;
+
+private:
+    std::unique_ptr<TiXmlDocument> mDoc;
+    const TiXmlElement* mPreset = nullptr;
+};
+
+// Copies a preset name into a 256-byte name field: at most 255 bytes, zero-terminated, and
+// never ending inside a UTF-8 sequence that the cut would split.
+void CopyPresetName(char (&field)[256], const char* name);
+
+// The deepest element nesting the text can hold (start tags minus end tags, outside
+// comments, declarations and quoted attribute values).
+int32_t XmlNestingDepth(const char* text);

@@ -1,0 +1,142 @@
+#include "xml_preset.h"
+
+#include "framework/iplug_api_base.h"
+#include "framework/os.h"
+#include "preset_document.h"
+#include "wide_path.h"
+#include "xml_parameters.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const WidePath wide(path);
+    FILE* file = wide.Open("rb");
+    if (file == nullptr)
+        return std::nullopt;
+    std::string data;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        data.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return data;
+}
+
+// Opens, reads and parses a preset file and checks its header; the stored preset name on
+// success.
+bool OpenPresetFile(const iplug::IPlugAPIBase& plug, const std::string& path, PresetDocument& doc,
+                    bool& parsed, std::string& storedName) {
+    parsed = false;
+    const auto data = ReadWholeFile(path);
+    if (!data || !doc.ParseFileData(*data))
+        return false;
+    parsed = true;
+    return doc.CheckHeader(
+        plug.GetMfrName(),
+        [&plug](const char* name) { return IXMLPreset::IsAcceptedPluginName(plug, name); },
+        storedName);
+}
+
+std::string FolderFile(const std::string& folder, const char* file) { return folder + "/" + file; }
+
+} // namespace
+
+bool IXMLPreset::IsAcceptedPluginName(const iplug::IPlugAPIBase& plug, const char* text) {
+    return text != nullptr && std::strcmp(text, plug.GetPluginName()) == 0;
+}
+
+bool IXMLPreset::SavePresetXML(const iplug::IPlugAPIBase& plug, const std::string& path,
+                               const std::string& presetName) const {
+    const std::string storedName = iplug::os::Utf8ToCp1252(presetName).value_or(std::string());
+    std::vector<const char*> names(static_cast<size_t>(plug.NParams()));
+    std::vector<double> values(static_cast<size_t>(plug.NParams()));
+    for (int i = 0; i < plug.NParams(); ++i) {
+        names[static_cast<size_t>(i)] = plug.GetParam(i)->GetName();
+        values[static_cast<size_t>(i)] = plug.GetParam(i)->Value();
+    }
+    const std::string text =
+        PrintPresetDocument({plug.GetMfrName(), plug.GetPluginName(), plug.GetPluginVersion(false)},
+                            storedName.c_str(), names, values.data());
+    const WidePath wide(path);
+    if (wide.Empty())
+        return false;
+    return iplug::os::WriteFileAtomic(wide.ToUtf8(), text);
+}
+
+bool IXMLPreset::SaveDefaultPreset(const iplug::IPlugAPIBase& plug,
+                                   const std::string& folder) const {
+    return SavePresetXML(plug, FolderFile(folder, kDefaultPresetFile), "Init");
+}
+
+bool IXMLPreset::_LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& path,
+                                std::string& outName, bool applyOnly, bool checkOnly) const {
+    // The named settings go back to their defaults first, so a file that lists only some of
+    // them gives a defined result; this reset stays whatever follows.
+    if (!checkOnly && mResetNamedOnLoad && mNamedParams != nullptr)
+        for (const NamedParam* p = mNamedParams; p->paramIdx != -1; ++p)
+            if (iplug::IParam* param = plug.GetParam(p->paramIdx))
+                param->SetToDefault();
+
+    PresetDocument doc;
+    bool parsed = false;
+    std::string storedName;
+    if (!OpenPresetFile(plug, path, doc, parsed, storedName))
+        return false;
+    outName = iplug::os::Cp1252ToUtf8(storedName);
+
+    const bool complete = doc.ForEachParam([&](const char* name, double value) {
+        const int32_t idx = GetParamIdxByName(plug, name);
+        if (idx >= 0 && !checkOnly)
+            plug.GetParam(idx)->Set(value);
+    });
+    if (!complete)
+        return false;
+    if (checkOnly)
+        return true;
+
+    const char* slotName = outName.empty() ? nullptr : outName.c_str();
+    plug.ModifyCurrentPreset(slotName);
+    if (applyOnly)
+        return true;
+    // The recall runs OnParamChange for every parameter and hands every value to the
+    // controls and the host.
+    plug.RestorePreset(plug.GetCurrentPresetIdx());
+    plug.ModifyCurrentPreset(slotName);
+    return true;
+}
+
+bool IXMLPreset::LoadDefaultPreset(iplug::IPlugAPIBase& plug, const std::string& folder) const {
+    std::string name;
+    return _LoadPresetXML(plug, FolderFile(folder, kDefaultPresetFile), name, true, false);
+}
+
+bool IXMLPreset::LoadPresetXML2ParamArray(const iplug::IPlugAPIBase& plug, const std::string& path,
+                                          double* values, std::string& outName,
+                                          bool restricted) const {
+    PresetDocument doc;
+    bool parsed = false;
+    std::string storedName;
+    const bool accepted = OpenPresetFile(plug, path, doc, parsed, storedName);
+    if (!parsed)
+        return false;
+    if (mNamedParams != nullptr)
+        for (const NamedParam* p = mNamedParams; p->paramIdx != -1; ++p)
+            if (const iplug::IParam* param = plug.GetParam(p->paramIdx))
+                values[p->paramIdx] = param->GetDefault();
+    if (!accepted)
+        return false;
+    outName = storedName;
+    return doc.ForEachParam([&](const char* name, double value) {
+        const int32_t idx = GetParamIdxByName(plug, name);
+        if (idx < 0 || (restricted && !IsNamedParamIdx(mNamedParams, idx)))
+            return;
+        values[idx] = value;
+    });
+}
