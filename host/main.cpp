@@ -1,7 +1,8 @@
 // nivolux: a command-line VST3 host that measures audio files through the plug-in.
 //
 //   nivolux measure FILE... [--type rms|ebu|dial] [--set "NAME=VALUE"]... [--block N] [--json]
-//                           [--automation OUT.csv] [--preset-file PATH] [--save-preset PATH]
+//                           [--set-at SECONDS "NAME=VALUE"]... [--automation OUT.csv]
+//                           [--preset-file PATH] [--save-preset PATH]
 //   nivolux info
 //   nivolux state save FILE [--set "NAME=VALUE"]...
 //   nivolux state load FILE
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,7 @@ struct Options {
     std::vector<std::string> files;
     std::string type;
     std::vector<std::string> sets;
+    std::vector<std::pair<double, std::string>> timedSets; // audio time in seconds, "NAME=VALUE"
     int block = 512;
     bool json = false;
     std::string automationPath;
@@ -60,7 +63,8 @@ void PrintUsage(FILE* out) {
     std::fputs("usage:\n"
                "  nivolux measure FILE... [--type rms|ebu|dial] [--set \"NAME=VALUE\"]... "
                "[--block N]\n"
-               "                          [--json] [--automation OUT.csv] [--preset-file PATH] "
+               "                          [--set-at SECONDS \"NAME=VALUE\"]... [--json] "
+               "[--automation OUT.csv] [--preset-file PATH] "
                "[--save-preset PATH]\n"
                "  nivolux info\n"
                "  nivolux state save FILE [--set \"NAME=VALUE\"]...\n"
@@ -85,7 +89,14 @@ Options ParseOptions(int argc, char** argv) {
             o.type = value(i);
         else if (a == "--set")
             o.sets.push_back(value(i));
-        else if (a == "--block") {
+        else if (a == "--set-at") {
+            const std::string t = value(i);
+            char* end = nullptr;
+            const double sec = std::strtod(t.c_str(), &end);
+            if (end == t.c_str() || *end != '\0' || !(sec >= 0.0))
+                Fail("--set-at takes a time in seconds and \"NAME=VALUE\", not '" + t + "'");
+            o.timedSets.emplace_back(sec, value(i));
+        } else if (a == "--block") {
             const std::string v = value(i);
             char* end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
@@ -131,7 +142,12 @@ int RequireParam(const Vst3Host& host, const std::string& name) {
 
 // Applies "NAME=VALUE": VALUE is a plain number in the parameter's range or one of its display
 // texts ("Leq(A)", "On").
-void ApplySetting(Vst3Host& host, const std::string& setting) {
+struct Setting {
+    int index = 0;
+    double normalized = 0.0;
+};
+
+Setting ParseSetting(const Vst3Host& host, const std::string& setting) {
     const size_t eq = setting.find('=');
     if (eq == std::string::npos || eq == 0)
         Fail("--set takes \"NAME=VALUE\", not '" + setting + "'");
@@ -156,7 +172,12 @@ void ApplySetting(Vst3Host& host, const std::string& setting) {
     } else if (!host.TextToNormalized(index, text, normalized)) {
         Fail("value '" + text + "' is not valid for '" + name + "'");
     }
-    host.SetParam(index, normalized);
+    return {index, normalized};
+}
+
+void ApplySetting(Vst3Host& host, const std::string& setting) {
+    const Setting s = ParseSetting(host, setting);
+    host.SetParam(s.index, s.normalized);
 }
 
 void LoadPlugin(Vst3Host& host, const std::string& path) {
@@ -245,7 +266,18 @@ FileResult MeasureFile(const Options& o, const std::string& file) {
     std::vector<std::vector<double>> block;
     int64_t done = 0;
     int lastPercent = -1;
+    // Every timed setting is checked before the first block, so a bad one stops nothing midway.
+    std::vector<std::pair<double, Setting>> timed;
+    for (const auto& [sec, text] : o.timedSets)
+        timed.emplace_back(sec, ParseSetting(host, text));
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t nextTimed = 0;
     for (;;) {
+        // A timed setting lands in the first block that starts at or after its time.
+        for (; nextTimed < timed.size() && timed[nextTimed].first * reader.SampleRate() <= done;
+             ++nextTimed)
+            host.SetParam(timed[nextTimed].second.index, timed[nextTimed].second.normalized);
         const int n = reader.Read(block, o.block);
         if (n <= 0)
             break;

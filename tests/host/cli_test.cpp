@@ -1,0 +1,244 @@
+// End-to-end tests of the nivolux host: generated audio files measured through the built bundle.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mDir = fs::temp_directory_path() /
+               ("nivolux-cli-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir / "data");
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+
+    std::string Path(const std::string& name) const { return (mDir / name).string(); }
+
+    // Runs nivolux with the arguments (each single-quoted for the shell) in a private data
+    // folder, so no user settings or default preset take part.
+    RunResult Run(const std::vector<std::string>& args) const {
+        std::string cmd = "XDG_DATA_HOME='" + (mDir / "data").string() + "' '" NIVOLUX_EXE "'";
+        for (const auto& a : args)
+            cmd += " '" + a + "'";
+        cmd += " 2>'" + Path("stderr.txt") + "'";
+        RunResult r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p)
+            return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        const int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream e(Path("stderr.txt"));
+        r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+        return r;
+    }
+
+    // Writes a 24-bit WAV whose channel c, sample i is gen(c, i).
+    std::string WriteWav(const std::string& name, int channels, double rate, double seconds,
+                         const std::function<double(int, long)>& gen) const {
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(rate);
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+        const std::string path = Path(name);
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr);
+        const long frames = static_cast<long>(seconds * rate);
+        std::vector<double> frame(static_cast<size_t>(channels));
+        for (long i = 0; i < frames; ++i) {
+            for (int c = 0; c < channels; ++c)
+                frame[static_cast<size_t>(c)] = gen(c, i);
+            sf_writef_double(f, frame.data(), 1);
+        }
+        sf_close(f);
+        return path;
+    }
+
+    std::string Sine(const std::string& name, int channels, double peakDbfs, double seconds,
+                     const std::vector<int>& active = {}) const {
+        const double amp = std::pow(10.0, peakDbfs / 20.0);
+        return WriteWav(name, channels, 48000, seconds, [&](int c, long i) {
+            const bool on =
+                active.empty() || std::find(active.begin(), active.end(), c) != active.end();
+            return on ? amp * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0) : 0.0;
+        });
+    }
+
+    fs::path mDir;
+};
+
+// The value of one output in nivolux's JSON, or NaN when it is missing.
+double JsonValue(const std::string& json, const std::string& key) {
+    const std::regex re("\"" + key + "\": (-?[0-9.eE+-]+)");
+    std::smatch m;
+    if (!std::regex_search(json, m, re))
+        return NAN;
+    return std::stod(m[1].str());
+}
+
+TEST_F(CliTest, InfoListsParametersGroupsAndChannelConfigurations) {
+    const RunResult r = Run({"info"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("parameters (57)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("groups (5)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1-1 2-2 4-4 5-5 6-6"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Fx|Analyzer"), std::string::npos);
+    EXPECT_NE(r.out.find("F2AEE70D00DE4F4E56784B6556783736"), std::string::npos);
+}
+
+TEST_F(CliTest, BadInputGivesOneLineAndExitCodeTwo) {
+    const std::string good = Sine("good.wav", 2, -20, 0.5);
+    const std::string three = Sine("three.wav", 3, -20, 0.2);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"measure", Path("missing.wav")}, "cannot read audio file"},
+        {{"measure", three}, "takes 1, 2, 4, 5 or 6"},
+        {{"measure", good, "--set", "No Such Parameter=1"}, "unknown parameter"},
+        {{"measure", good, "--set", "RMS Gain=100"}, "out of range"},
+        {{"measure", good, "--set", "Type=Loudest"}, "not valid"},
+        {{"measure", good, "--type", "peak"}, "rms, ebu or dial"},
+        {{"measure", good, "--plugin", Path("none.vst3")}, "plug-in not found"},
+        {{"measure", good, "--automation", Path("no/such/dir/a.csv")}, "cannot write"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(Path("no/such/dir/a.csv")));
+}
+
+TEST_F(CliTest, JsonHoldsTheOutputsOfTheChosenType) {
+    const std::string file = Sine("tone.wav", 2, -20, 1.0);
+    const RunResult r = Run({"measure", file, "--type", "ebu", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_NE(r.out.find("\"type\": \"EBU\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"sample_rate\": 48000"), std::string::npos);
+    for (const char* key : {"OUT:EBU IL", "OUT:EBU ML", "OUT:EBU ML Max", "OUT:EBU SL",
+                            "OUT:EBU SL Max", "OUT:EBU TP Max", "OUT:EBU LRA"})
+        EXPECT_FALSE(std::isnan(JsonValue(r.out, key))) << key << " in " << r.out;
+    EXPECT_EQ(r.out.find("OUT:RMS"), std::string::npos);
+}
+
+struct LevelCase {
+    double peakDbfs;
+    double expectedLufs;
+};
+class CliEbuLevelTest : public CliTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(CliEbuLevelTest, StereoSineGivesItsIntegratedLoudness) {
+    const std::string file = Sine("sine.wav", 2, GetParam().peakDbfs, 20.0);
+    const RunResult r = Run({"measure", file, "--type", "ebu", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NEAR(JsonValue(r.out, "OUT:EBU IL"), GetParam().expectedLufs, 0.1) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CliEbuLevelTest,
+                         ::testing::Values(LevelCase{-23.0, -23.0}, LevelCase{-33.0, -33.0}));
+
+TEST_F(CliTest, SurroundFileIsMeasuredWithItsChannelWeights) {
+    // 5.1 order L R C LFE Ls Rs: the same sine in a surround channel counts +1.5 dB, in LFE not.
+    const std::string front = Sine("front.wav", 6, -20, 5.0, {0});
+    const std::string rear = Sine("rear.wav", 6, -20, 5.0, {4});
+    const std::string lfe = Sine("lfe.wav", 6, -20, 5.0, {3});
+    const auto measure = [&](const std::string& f) {
+        const RunResult r =
+            Run({"measure", f, "--type", "ebu", "--set", "EBU Channel Config=5.1", "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return JsonValue(r.out, "OUT:EBU IL");
+    };
+    const double frontLufs = measure(front);
+    EXPECT_NEAR(frontLufs, -23.0, 0.2);
+    EXPECT_NEAR(measure(rear) - frontLufs, 1.5, 0.1);
+    EXPECT_LE(measure(lfe), -70.0);
+}
+
+TEST_F(CliTest, AutomationCsvRecordsTheOutputEdits) {
+    const std::string file = Sine("tone.wav", 2, -20, 1.0);
+    const RunResult r = Run({"measure", file, "--type", "ebu", "--automation", Path("a.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream csv(Path("a.csv"));
+    std::string header, row;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "time_s,parameter,value");
+    int rows = 0;
+    while (std::getline(csv, row))
+        rows += row.find(",OUT:EBU ") != std::string::npos;
+    EXPECT_GT(rows, 7) << "one second of audio writes the outputs every 50 ms";
+    EXPECT_NE(r.out.find("OUT:EBU IL"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, WeightingIsSetByDisplayTextOrByNumber) {
+    // A 1 kHz tone passes A-weighting at 0 dB: both spellings measure the same level.
+    const std::string file = Sine("tone.wav", 2, -20, 2.0);
+    const RunResult byText = Run(
+        {"measure", file, "--type", "rms", "--set", "RMS Weighting Filer Mode=Leq(A)", "--json"});
+    const RunResult byNumber =
+        Run({"measure", file, "--type", "rms", "--set", "RMS Weighting Filer Mode=2", "--json"});
+    ASSERT_EQ(byText.exitCode, 0) << byText.err;
+    ASSERT_EQ(byNumber.exitCode, 0) << byNumber.err;
+    EXPECT_EQ(JsonValue(byText.out, "OUT:RMS IL"), JsonValue(byNumber.out, "OUT:RMS IL"));
+    EXPECT_GT(JsonValue(byText.out, "OUT:RMS IL"), -144.0);
+}
+
+TEST_F(CliTest, RmsMatchSetsTheGainAndRestartsTheMeasurement) {
+    // -30 dBFS peak sine; "Match RMS I" at 2 s sets "RMS Gain" so that the level meets the
+    // reference -18 dBFS, and the measurement starts again with that gain.
+    const std::string file = Sine("tone.wav", 2, -30, 5.0);
+    const RunResult r = Run({"measure", file, "--type", "rms", "--set-at", "2", "Match RMS I=1",
+                             "--automation", Path("a.csv"), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream csv(Path("a.csv"));
+    std::string row, gainRow;
+    while (std::getline(csv, row))
+        if (row.find(",RMS Gain,") != std::string::npos)
+            gainRow = row;
+    ASSERT_FALSE(gainRow.empty()) << "the match must send the new gain to the host";
+    const double gain = std::stod(gainRow.substr(gainRow.rfind(',') + 1));
+    EXPECT_GT(gain, 5.0);
+    EXPECT_NEAR(JsonValue(r.out, "OUT:RMS IL"), -18.0, 0.3) << r.out;
+}
+
+TEST_F(CliTest, StateSaveAndLoadRoundTripThroughTheHostInterface) {
+    const RunResult save =
+        Run({"state", "save", Path("s.bin"), "--set", "RMS Window=1234", "--set", "Type=DIAL"});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    const RunResult load = Run({"state", "load", Path("s.bin")});
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_NE(load.out.find("RMS Window = 1234"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("Type = DIAL"), std::string::npos) << load.out;
+}
+
+} // namespace
