@@ -35,12 +35,16 @@ int32_t FifoHeld(const SpeechDetector& d) {
     return n < 0 ? n + d.fifo->capacity : n;
 }
 
-struct TableCase {
-    int32_t sampleRate;
+struct ResamplerShape {
     int32_t interpolation;
     int32_t decimation;
     int32_t taps;
     int32_t inputsPerPass;
+};
+
+struct TableCase {
+    int32_t sampleRate;
+    ResamplerShape shape;
     double sum;
     double sumTolerance;
     std::array<double, 5> centre;
@@ -53,60 +57,51 @@ TEST_P(ResamplerTableTest, MatchesTheDesignedLowPass) {
     const TableCase& c = GetParam();
     int32_t inputsPerPass = -1;
     EXPECT_GT(SpeechDetectorGetMemSize(c.sampleRate, &inputsPerPass), 0);
-    EXPECT_EQ(inputsPerPass, c.inputsPerPass);
+    EXPECT_EQ(inputsPerPass, c.shape.inputsPerPass);
 
     DetectorPtr d = MakeDetector(c.sampleRate, c.sampleRate / 10);
     ASSERT_NE(d, nullptr);
     const SpeechResampler& r = *d->resampler;
-    EXPECT_EQ(r.interpolation, c.interpolation);
-    EXPECT_EQ(r.decimation, c.decimation);
-    EXPECT_EQ(r.taps, c.taps);
-    EXPECT_EQ(r.inputsPerPass, c.inputsPerPass);
+    EXPECT_EQ(r.interpolation, c.shape.interpolation);
+    EXPECT_EQ(r.decimation, c.shape.decimation);
+    EXPECT_EQ(r.taps, c.shape.taps);
+    EXPECT_EQ(r.inputsPerPass, c.shape.inputsPerPass);
     EXPECT_EQ(r.outputsPerPass, 1024);
     EXPECT_EQ(r.ringSlots, 256);
     EXPECT_EQ(r.ringMask, 255);
 
     const float* t = r.table;
     double sum = 0.0;
-    for (int32_t n = 0; n < c.taps; ++n) {
+    for (int32_t n = 0; n < c.shape.taps; ++n) {
         sum += t[n];
-        EXPECT_NEAR(t[n], t[c.taps - 1 - n], 1e-9) << "tap " << n;
+        EXPECT_NEAR(t[n], t[c.shape.taps - 1 - n], 1e-9) << "tap " << n;
     }
     EXPECT_NEAR(sum, c.sum, c.sumTolerance);
-    const int32_t mid = (c.taps - 1) / 2;
+    const int32_t mid = (c.shape.taps - 1) / 2;
     for (int32_t k = 0; k < 5; ++k)
         // The reference entries lie within 3e-8 of the design; ours adds half a float step.
         EXPECT_NEAR(t[mid - 2 + k], c.centre[k], 4.5e-8) << "centre entry " << k;
     for (int32_t k = 0; k < 3; ++k) {
         EXPECT_NEAR(t[k], c.first[k], 5e-11) << "entry " << k;
-        EXPECT_EQ(t[c.taps - 1 - k], t[k]) << "mirrored entry " << k;
+        EXPECT_EQ(t[c.shape.taps - 1 - k], t[k]) << "mirrored entry " << k;
     }
 }
 
 // Sums are those of the tables built from the design rule.
 const TableCase kTable32000{32000,
-                            1,
-                            2,
-                            129,
-                            2048,
+                            {1, 2, 129, 2048},
                             0.990006,
                             1e-6,
                             {0.050144933, 0.31066313, 0.44375825, 0.31066313, 0.050144933},
                             {5.456502e-06, 7.556787e-06, -1.0359759e-05}};
 const TableCase kTable44100{44100,
-                            160,
-                            441,
-                            28225,
-                            2823,
+                            {160, 441, 28225, 2823},
                             158.40015,
                             1e-4,
                             {0.33219373, 0.33220097, 0.33220336, 0.33220097, 0.33219373},
                             {-4.544679e-06, -4.5661905e-06, -4.587569e-06}};
 const TableCase kTable48000{48000,
-                            1,
-                            3,
-                            193,
-                            3072,
+                            {1, 3, 193, 3072},
                             0.989994,
                             1e-6,
                             {0.14612189, 0.26070392, 0.30722588, 0.26070392, 0.14612189},
