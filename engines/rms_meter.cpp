@@ -1,0 +1,287 @@
+#include "engines/rms_meter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engines/channel_peak.h"
+#include "engines/loudness_level.h"
+#include "engines/sample_count.h"
+
+namespace {
+
+constexpr double kSilenceDb = -144.0;
+constexpr double kMomentaryMs = 200.0;
+constexpr double kInitialLongWindowMs = 3000.0;
+// The loudness read-outs show the mean square's level without the K-weighting offset.
+constexpr double kLoudnessOffset = 0.691;
+
+inline double Relaxed(const std::atomic<double>& v) noexcept {
+    return v.load(std::memory_order_relaxed);
+}
+
+void StoreMax(std::atomic<double>& maximum, double v) noexcept {
+    if (v > maximum.load(std::memory_order_relaxed))
+        maximum.store(v, std::memory_order_relaxed);
+}
+
+// The channels a "RMS Channel Config" value selects, as a first channel and a count; any other
+// value selects nothing.
+struct Selection {
+    int32_t first;
+    int32_t count;
+};
+
+Selection Select(int32_t channelConfig) noexcept {
+    switch (channelConfig) {
+    case IRMSMeter::kStereo:
+        return {0, 2};
+    case IRMSMeter::kLeft:
+        return {0, 1};
+    case IRMSMeter::kRight:
+        return {1, 1};
+    case IRMSMeter::kFourChannels:
+        return {0, 4};
+    case IRMSMeter::kSixChannels:
+        return {0, 6};
+    default:
+        return {0, 0};
+    }
+}
+
+// Power weights of channels 3, 4 and 5 (0 to 2 always weigh 1). BS.1770 leaves out the LFE
+// channel of a 5.1 layout and lifts the surrounds by 1.41; the Leq(M) layout halves the
+// fourth and fifth channel.
+void SurroundWeights(int32_t weightingClass, int32_t channelConfig, double (&weight)[6]) noexcept {
+    if (weightingClass == IRMSMeter::kClassBs1770 && channelConfig == IRMSMeter::kSixChannels) {
+        weight[3] = 0.0;
+        weight[4] = 1.41;
+        weight[5] = 1.41;
+    } else if (weightingClass == IRMSMeter::kClassLeqM) {
+        weight[3] = 0.5;
+        weight[4] = 0.5;
+        weight[5] = 1.0;
+    }
+}
+
+double DbFromMeanSquare(double meanSquare) noexcept {
+    return DbFromAmplitude(std::sqrt(meanSquare));
+}
+
+} // namespace
+
+void IRMSMeter::Init(IRMSMeter& m, double minimumMs, double maximumMs, double fs) {
+    m.fs = fs;
+    m.minimumMs = minimumMs;
+    m.maximumMs = maximumMs;
+    m.capacity = TruncatedSampleCount(maximumMs * 0.001 * fs);
+    m.ring.assign(static_cast<size_t>(m.capacity), 0.0);
+    m.windowMs = minimumMs;
+    m.w = std::min(TruncatedSampleCount(minimumMs * 0.001 * fs), m.capacity);
+    m.overlap = 0.75;
+    for (ITruePeakDetector& d : m.truePeak)
+        ITruePeakDetector::Init(d, fs);
+    m.rmsOffset.store(0.0, std::memory_order_relaxed);
+    m.peakOffset.store(0.0, std::memory_order_relaxed);
+    for (int32_t c = 0; c < kChannels; ++c) {
+        IPeakBallistics::Init(m.ballistics[c], 0.5, 1.0, fs);
+        IEnvelopeFollower::Init(m.clip[c], fs);
+    }
+    IRMSWindow::Init(m.momentary, kMomentaryMs, fs);
+    IRMSWindow::Init(m.longWindow, kInitialLongWindowMs, fs);
+    IGatedIntegrator::Init(m.integrator, kBlockCapacity);
+    m.integrator.absoluteGate = kSilenceDb;
+    m.integrator.relativeGate = kSilenceDb;
+    // 10^(-1 / (fs * 0)): an attack of zero time, so a rising value is taken at once.
+    m.smoothingAttack = 0.0;
+    m.smoothingRelease = fs > 0.0 ? std::pow(10.0, -1.0 / (fs * 7.5e-5)) : 0.0;
+    m.smoothedValue = 0.0;
+    Reset(m);
+}
+
+void IRMSMeter::Reset(IRMSMeter& m) noexcept {
+    std::fill(m.ring.begin(), m.ring.end(), 0.0);
+    m.position = 0;
+    m.full = 0;
+    m.blockComplete = 0;
+    m.blockCounter = 0;
+    m.runningSum = 0.0;
+    m.leavingValue = 0.0;
+    m.currentBlockMean.store(0.0, std::memory_order_relaxed);
+    m.maximumBlockMean.store(0.0, std::memory_order_relaxed);
+    m.total = 0.0;
+    m.totalCount = 0;
+    m.longTermMean.store(0.0, std::memory_order_relaxed);
+    m.peak = 0.0;
+    m.peakMaximum.store(0.0, std::memory_order_relaxed);
+    IRMSWindow::Reset(m.momentary);
+    IRMSWindow::Reset(m.longWindow);
+    IGatedIntegrator::Reset(m.integrator);
+    m.integrator.ungatedLevel.store(kSilenceDb, std::memory_order_relaxed);
+    m.integrator.integratedLevel.store(kSilenceDb, std::memory_order_relaxed);
+    m.smoothedValue = 0.0;
+    m.loudnessMode.store(0, std::memory_order_relaxed);
+    for (int32_t c = 0; c < kChannels; ++c) {
+        ITruePeakDetector::Reset(m.truePeak[c]);
+        IPeakBallistics::Reset(m.ballistics[c]);
+        IEnvelopeFollower::Reset(m.clip[c]);
+    }
+}
+
+void IRMSMeter::SetWindow(IRMSMeter& m, double ms) {
+    // Written so that NaN also counts as outside the range.
+    if (ms == m.windowMs || !(ms >= m.minimumMs && ms <= m.maximumMs))
+        return;
+    m.windowMs = ms;
+    m.w = std::min(TruncatedSampleCount(ms * 0.001 * m.fs), m.capacity);
+    m.overlap = 0.75;
+    IRMSWindow::Init(m.longWindow, ms, m.fs);
+    Reset(m);
+}
+
+void IRMSMeter::ApplySettings(IRMSMeter& m, int32_t meterMode, double windowMs) {
+    SetWindow(m, windowMs);
+    m.mode.store(meterMode, std::memory_order_relaxed);
+    m.rmsOffset.store(0.0, std::memory_order_relaxed);
+    m.peakOffset.store(0.0, std::memory_order_relaxed);
+    if (meterMode == kAes17) {
+        m.rmsOffset.store(kAes17OffsetDb, std::memory_order_relaxed);
+        SetWindow(m, kAes17WindowMs);
+    }
+}
+
+void IRMSMeter::Process(IRMSMeter& m, double w0, double w1, double w2, double w3, double w4,
+                        double w5, int32_t channelConfig, int32_t weightingClass,
+                        uint8_t loudness) noexcept {
+    m.loudnessMode.store(loudness, std::memory_order_relaxed);
+
+    const double x[kChannels] = {w0, w1, w2, w3, w4, w5};
+    double weight[kChannels] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    SurroundWeights(weightingClass, channelConfig, weight);
+    const Selection sel = Select(channelConfig);
+    double v = 0.0;
+    for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
+        v += x[c] * x[c] * weight[c];
+    const int32_t mode = m.mode.load(std::memory_order_relaxed);
+    if ((mode == kAes17 || mode == kAvg) && sel.count > 0)
+        v = v / static_cast<double>(sel.count);
+
+    if (loudness != 0) {
+        IRMSWindow::Push(m.momentary, v);
+        IRMSWindow::Push(m.longWindow, v);
+        if (m.momentary.blockComplete != 0) {
+            const double mean = std::fabs(Relaxed(m.momentary.currentMean));
+            const double factor = mean > m.smoothedValue ? m.smoothingAttack : m.smoothingRelease;
+            m.smoothedValue = mean + (m.smoothedValue - mean) * factor;
+            IGatedIntegrator::Push(m.integrator, m.smoothedValue);
+            m.full = 1;
+            m.blockComplete = 1;
+        }
+        return;
+    }
+
+    const double wDouble = static_cast<double>(m.w);
+    m.runningSum += v;
+    m.leavingValue = m.ring[static_cast<size_t>(m.position)];
+    m.ring[static_cast<size_t>(m.position)] = v;
+    m.total += v;
+    m.totalCount += 1;
+    m.position += 1;
+    m.blockCounter += 1;
+    if (m.position >= m.w) {
+        m.position = 0;
+        if (m.full == 0) {
+            m.full = 1;
+            m.currentBlockMean.store(m.runningSum / wDouble, std::memory_order_relaxed);
+            StoreMax(m.maximumBlockMean, Relaxed(m.currentBlockMean));
+        }
+    }
+    if (m.full != 0) {
+        m.blockComplete = 0;
+        m.runningSum -= m.leavingValue;
+        if (m.runningSum < 0.0)
+            m.runningSum = 0.0;
+        // With an overlap of 0.75 a block completes every floor(w / 4) + 1 samples.
+        if (static_cast<double>(m.blockCounter) > (1.0 - m.overlap) * wDouble) {
+            m.blockCounter = 0;
+            m.blockComplete = 1;
+            m.currentBlockMean.store(m.runningSum / wDouble, std::memory_order_relaxed);
+            StoreMax(m.maximumBlockMean, Relaxed(m.currentBlockMean));
+        }
+    } else {
+        m.blockComplete = 0;
+        m.currentBlockMean.store(m.runningSum / wDouble, std::memory_order_relaxed);
+        StoreMax(m.maximumBlockMean, Relaxed(m.currentBlockMean));
+    }
+    m.longTermMean.store(m.total / static_cast<double>(std::max<int64_t>(m.totalCount, 1)),
+                         std::memory_order_relaxed);
+}
+
+void IRMSMeter::ProcessPeak(IRMSMeter& m, double x0, double x1, double x2, double x3, double x4,
+                            double x5, double truePeak, int32_t channelConfig) noexcept {
+    const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
+    const Selection sel = Select(channelConfig);
+    if (truePeak != 0.0)
+        for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
+            ITruePeakDetector::Process(m.truePeak[c], x[c]);
+    double peak = 0.0;
+    for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
+        peak = std::max(peak, std::fabs(x[c]));
+    m.peak = peak;
+    StoreMax(m.peakMaximum, peak);
+}
+
+void IRMSMeter::ProcessBallistics(IRMSMeter& m, double x0, double x1, double x2, double x3,
+                                  double x4, double x5, int32_t channelConfig) noexcept {
+    const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
+    const Selection sel = Select(channelConfig);
+    for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
+        ProcessChannelPeak(m.truePeak[c], m.ballistics[c], m.clip[c], x[c], false);
+}
+
+double IRMSMeter::GetRMS(const IRMSMeter& m) noexcept {
+    const double offset = Relaxed(m.rmsOffset);
+    if (m.loudnessMode.load(std::memory_order_relaxed) != 0)
+        return RoundToTenth(LevelFromMeanSquare(Relaxed(m.longWindow.currentMean))) +
+               kLoudnessOffset + offset;
+    return RoundToTenth(DbFromMeanSquare(Relaxed(m.currentBlockMean))) + offset;
+}
+
+double IRMSMeter::GetRMSMax(const IRMSMeter& m) noexcept {
+    const double offset = Relaxed(m.rmsOffset);
+    if (m.loudnessMode.load(std::memory_order_relaxed) != 0)
+        return RoundToTenth(LevelFromMeanSquare(Relaxed(m.longWindow.maximumMean))) +
+               kLoudnessOffset + offset;
+    return RoundToTenth(DbFromMeanSquare(Relaxed(m.maximumBlockMean))) + offset;
+}
+
+namespace {
+
+// The long-term level before the offset; the loudness mode is always rounded.
+double LongTermLevel(const IRMSMeter& m, bool rounded) noexcept {
+    if (m.loudnessMode.load(std::memory_order_relaxed) != 0)
+        return RoundToTenth(Relaxed(m.integrator.integratedLevel)) + kLoudnessOffset;
+    const double level = DbFromMeanSquare(Relaxed(m.longTermMean));
+    return rounded ? RoundToTenth(level) : level;
+}
+
+} // namespace
+
+double IRMSMeter::GetIntegrated(const IRMSMeter& m, uint8_t rounded) noexcept {
+    return LongTermLevel(m, rounded != 0) + Relaxed(m.rmsOffset);
+}
+
+double IRMSMeter::GetPeakMax(const IRMSMeter& m) noexcept {
+    return RoundToTenth(GetTruePeakMax(m.truePeak)) + Relaxed(m.peakOffset);
+}
+
+double IRMSMeter::GetSamplePeakMax(const IRMSMeter& m) noexcept {
+    return RoundToTenth(DbFromAmplitude(Relaxed(m.peakMaximum))) + Relaxed(m.peakOffset);
+}
+
+double IRMSMeter::GetCrest(const IRMSMeter& m) noexcept {
+    if (GetIntegrated(m, 1) <= kSilenceDb)
+        return 0.0;
+    const double peakDb = DbFromAmplitude(Relaxed(m.peakMaximum)) + Relaxed(m.peakOffset);
+    const double integratedDb = LongTermLevel(m, false) + Relaxed(m.rmsOffset);
+    return RoundToTenth(peakDb - integratedDb);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// A sliding mean of power values with 100 ms block marks, used by the RMS engine's loudness mode.
+// The value that leaves the ring is taken off one push later, so the sum covers the last N + 1
+// values and is divided by N.
+struct IRMSWindow {
+    std::vector<double> ring; // n entries, sized in Init
+    int32_t n = 1;            // window length in samples
+    int32_t position = 0;     // next slot
+    double runningSum = 0.0;
+    double leavingValue = 0.0;            // the entry overwritten by the previous push
+    std::atomic<double> currentMean{0.0}; // running sum / n after the last push; read by displays
+    std::atomic<double> maximumMean{0.0}; // largest current mean since the reset
+    int32_t blockComplete = 0;            // 1 during the push that completed a 100 ms block
+    int32_t blockCounter = 0;             // pushes since the last block
+    int32_t step = 1;                     // 100 ms in samples
+
+    // The only allocating call: n = ms * 0.001 * fs and step = fs * 0.1, both truncated (at
+    // least 1, so an unusable rate cannot leave an empty ring); empties the window.
+    static void Init(IRMSWindow& w, double ms, double fs);
+    // Empties the window without reallocating.
+    static void Reset(IRMSWindow& w) noexcept;
+    static void Push(IRMSWindow& w, double power) noexcept;
+};
