@@ -1,0 +1,96 @@
+#include "framework/graphics/desktop_tools.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "framework/os.h"
+
+namespace iplug::igraphics {
+
+std::string FindProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (!path || !name || !*name)
+        return {};
+    std::string list = path;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = list.find(':', start);
+        const std::string dir =
+            list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0 && !iplug::os::IsFolder(candidate))
+                return candidate;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+namespace {
+
+bool EndsWithProgram(const std::string& program, const char* name) {
+    const std::string n = name;
+    return program == n ||
+           (program.size() > n.size() &&
+            program.compare(program.size() - n.size() - 1, n.size() + 1, "/" + n) == 0);
+}
+
+} // namespace
+
+std::vector<std::string> FileDialogArgs(const std::string& program, EFileAction action,
+                                        const std::string& folder, const std::string& ext) {
+    const std::string start = folder.empty() ? std::string(".") : folder;
+    const std::string pattern = ext.empty() ? std::string("*") : "*." + ext;
+    if (EndsWithProgram(program, "kdialog")) {
+        return {program, action == EFileAction::Save ? "--getsavefilename" : "--getopenfilename",
+                start + "/", pattern};
+    }
+    std::vector<std::string> args{program, "--file-selection"};
+    if (action == EFileAction::Save) {
+        args.emplace_back("--save");
+        args.emplace_back("--confirm-overwrite");
+    }
+    args.push_back("--filename=" + start + "/");
+    if (!ext.empty())
+        args.push_back("--file-filter=" + pattern);
+    return args;
+}
+
+std::string RunFileDialog(EFileAction action, const std::string& folder, const std::string& ext) {
+    std::string program = FindProgram("zenity");
+    if (program.empty())
+        program = FindProgram("kdialog");
+    if (program.empty())
+        return {};
+    const iplug::os::ProcessResult result =
+        iplug::os::RunAndCapture(FileDialogArgs(program, action, folder, ext));
+    if (!result.started || result.exitCode != 0)
+        return {};
+    std::string chosen = result.output;
+    while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r'))
+        chosen.pop_back();
+    // Only the first line counts; a dialog prints one path.
+    if (const size_t nl = chosen.find('\n'); nl != std::string::npos)
+        chosen.resize(nl);
+    if (chosen.empty())
+        return {};
+    if (action == EFileAction::Save && !ext.empty()) {
+        const size_t slash = chosen.rfind('/');
+        const std::string base = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+        if (base.find('.') == std::string::npos)
+            chosen += "." + ext;
+    }
+    return chosen;
+}
+
+bool OpenWithDesktop(const std::string& urlOrPath) {
+    if (urlOrPath.empty())
+        return false;
+    return iplug::os::SpawnDetached({"xdg-open", urlOrPath});
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,30 @@
+#pragma once
+
+// The desktop programs behind the editor's file dialogs and URL opening. Every program runs
+// with an argument vector (never through a shell), so no file name or address is ever
+// interpreted as a command.
+
+#include <string>
+#include <vector>
+
+#include "framework/graphics/igraphics_structs.h"
+
+namespace iplug::igraphics {
+
+// Full path of a program found in $PATH, empty when there is none.
+std::string FindProgram(const char* name);
+
+// The argument vector of a file dialog run by "zenity" or "kdialog" (the program's name
+// or path first), starting in the folder, filtered to the extension (without the dot).
+std::vector<std::string> FileDialogArgs(const std::string& program, EFileAction action,
+                                        const std::string& folder, const std::string& ext);
+
+// Runs the first dialog program found (zenity, then kdialog). The chosen path, or empty when
+// the dialog was cancelled or no dialog program exists. A saved file gets the extension when
+// the chosen name has none.
+std::string RunFileDialog(EFileAction action, const std::string& folder, const std::string& ext);
+
+// Opens a web address or a folder with xdg-open. False when it cannot be started.
+bool OpenWithDesktop(const std::string& urlOrPath);
+
+} // namespace iplug::igraphics

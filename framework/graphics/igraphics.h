@@ -1,0 +1,294 @@
+#pragma once
+
+// The editor's graphics context. It owns the controls, dispatches mouse and key input to
+// them, keeps the dirty region and redraws it through cairo into a back buffer of the design
+// size times the draw scale. Popup menus, the text entry, tooltips and message boxes are
+// drawn by the context itself on top of the controls. A platform subclass shows the back
+// buffer in a window; without one the context renders offscreen.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/editor_delegate.h"
+#include "framework/graphics/icontrol.h"
+#include "framework/graphics/igraphics_structs.h"
+#include "framework/graphics/resource_table.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+
+namespace iplug::igraphics {
+
+class IGraphics : public iplug::IEditorView {
+public:
+    IGraphics(iplug::IEditorDelegate& delegate, int w, int h, int fps = 60, float scale = 1.f);
+    ~IGraphics() override;
+    IGraphics(const IGraphics&) = delete;
+    IGraphics& operator=(const IGraphics&) = delete;
+
+    // --- resources ---------------------------------------------------------------------
+    // The module's built-in resources (the counterpart of a module instance handle).
+    void SetPlatformInstance(const ResourceTable* resources) { mResources = resources; }
+    const ResourceTable* GetPlatformInstance() const { return mResources; }
+    // Loads "<name>@<s>x<ext>" for the best resource scale s (2 first, then 1, 3, 4),
+    // then the plain name. An invalid bitmap when nothing is found.
+    IBitmap LoadBitmap(const char* fileName, int nStates = 1, bool framesAreHorizontal = false,
+                       int targetScale = 0);
+    // Registers a TrueType font of the resources under a name. False when not found.
+    bool LoadFont(const char* fontID, const char* fileNameOrResID);
+    bool HasFont(const char* fontID) const { return mFonts.count(fontID) != 0; }
+
+    // --- controls ----------------------------------------------------------------------
+    // Takes ownership. False (and the control deleted) when the tag is already taken.
+    bool AttachControl(IControl* control, int tag = kNoTag, const char* group = "");
+    void AttachCornerResizer(ICornerResizerControl* control,
+                             EUIResizerMode mode = EUIResizerMode::Scale,
+                             bool layoutOnResize = false);
+    // The text entry and the popup menu are part of the context; attaching them marks that
+    // they are in use (and sets the popup's text style).
+    void AttachTextEntryControl() { mHasTextEntry = true; }
+    void AttachPopupMenuControl(const IText& text = IText(), const IRECT& bounds = IRECT());
+    bool HasTextEntryControl() const { return mHasTextEntry; }
+    bool HasPopupMenuControl() const { return mHasPopupMenu; }
+    void RemoveAllControls();
+
+    int NControls() const override { return static_cast<int>(mControls.size()); }
+    IControl* GetControl(int idx) const;
+    IControl* GetControlWithTag(int tag) const;
+    int GetControlIdx(const IControl* control) const;
+    ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
+    void ForAllControls(const std::function<void(IControl&)>& f);
+    void ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& f);
+    void ForControlInGroup(const char* group, const std::function<void(IControl&)>& f);
+    void SetControlValueFromDelegate(int paramIdx, double normalized) override;
+    void HideControl(int paramIdx, bool hide);
+
+    // --- input -------------------------------------------------------------------------
+    // Positions in design units. Platforms convert from pixels by dividing by the draw scale.
+    void OnMouseDown(float x, float y, const IMouseMod& mod);
+    void OnMouseUp(float x, float y, const IMouseMod& mod);
+    void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
+    void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+    void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
+    // Mouse moved without a button.
+    void OnMouseOver(float x, float y, const IMouseMod& mod);
+    // Mouse left the editor.
+    void OnMouseOut();
+    // True when the key was used (by the text entry, a popup or a message box).
+    bool OnKeyDown(const IKeyPress& key);
+
+    // The topmost visible control taking mouse input at the point, or nullptr.
+    IControl* GetMouseControl(float x, float y) const;
+    int GetMouseOver() const { return mMouseOverIdx; }
+    void SetMouseOver(int idx) { mMouseOverIdx = idx; }
+    IControl* GetCapturedControl() const { return mMouseCapture; }
+    void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
+    void EnableMultiTouch(bool enable) { mEnableMultiTouch = enable; }
+    bool MouseOverEnabled() const { return mEnableMouseOver; }
+
+    // --- cursor ------------------------------------------------------------------------
+    // Hides the cursor; showing it again puts it back where it was hidden.
+    virtual void HideMouseCursor(bool hide = true, bool lock = true);
+    bool IsCursorHidden() const { return mCursorHidden; }
+    virtual void SetMouseCursor(ECursor cursor) { mCursor = cursor; }
+    ECursor GetMouseCursor() const { return mCursor; }
+
+    // --- size and scale ----------------------------------------------------------------
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+    float GetDrawScale() const { return mDrawScale; }
+    // Whole-number pixel ratio of the screen (1 on this platform).
+    virtual int GetScreenScale() const { return 1; }
+    int FPS() const { return mFPS; }
+    IRECT GetBounds() const {
+        return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+    }
+    void SetScaleConstraints(float lo, float hi);
+    float GetMinScale() const { return mMinScale; }
+    float GetMaxScale() const { return mMaxScale; }
+    // Resizes the editor; the scale is limited to the scale constraints. Every control gets
+    // OnRescale and OnResize; everything is redrawn.
+    void Resize(int w, int h, float scale);
+    // Called after every resize with the new window size in pixels (for the host's frame).
+    void SetResizeListener(std::function<void(int, int)> f) { mResizeListener = std::move(f); }
+    void SetResizeMode(EUIResizerMode mode) { mResizeMode = mode; }
+    EUIResizerMode GetResizeMode() const { return mResizeMode; }
+    // The corner resizer raises this on mouse down; the context then scales while dragging.
+    void SetResizingInProcess(bool on);
+    bool GetResizingInProcess() const { return mResizingInProcess; }
+
+    // --- drawing -----------------------------------------------------------------------
+    // Draws a bitmap region: the destination in design units, the source offset in bitmap
+    // design units (the region has the destination's size).
+    void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY,
+                    const IBlend* blend = nullptr);
+    // Draws frame n (1-based) of a bitmap centred in the rectangle.
+    void DrawBitmapFrame(const IBitmap& bitmap, const IRECT& bounds, int frame,
+                         const IBlend* blend = nullptr);
+    void DrawText(const IText& text, const char* str, const IRECT& bounds,
+                  const IBlend* blend = nullptr);
+    // Width and height of a text in design units.
+    IRECT MeasureText(const IText& text, const char* str);
+    void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
+    void DrawRect(const IColor& color, const IRECT& bounds, float thickness = 1.f);
+
+    // --- frames ------------------------------------------------------------------------
+    // True when something needs redrawing.
+    bool IsDirty() const;
+    // Redraws the dirty region into the back buffer. Returns the region (empty when none).
+    IRECT DrawDirty();
+    // Everything is redrawn on the next frame.
+    void SetAllControlsDirty();
+    // One frame tick: counts the hover time for tooltips, then redraws what is dirty.
+    virtual void OnFrame();
+    cairo_surface_t* GetBackBuffer() const { return mBackBuffer; }
+    bool WritePNG(const char* path) const;
+
+    // --- tooltips ----------------------------------------------------------------------
+    void EnableTooltips(bool enable);
+    bool TooltipsEnabled() const { return mTooltipsEnabled; }
+    // The tooltip shown now (empty when none).
+    const std::string& GetShownTooltip() const { return mShownTooltip; }
+
+    // --- prompts -----------------------------------------------------------------------
+    // Opens a popup menu at the anchor; the choice arrives later through the control's
+    // OnPopupMenuSelection (or the completion function when given).
+    void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& anchor, int valIdx = 0);
+    void CreatePopupMenu(IPopupMenu& menu, const IRECT& anchor,
+                         std::function<void(IPopupMenu*)> completion);
+    bool IsPopupMenuOpen() const { return mPopup.root != nullptr; }
+    // Opens the text entry over the bounds with a starting text; the confirmed text goes to
+    // the control's OnTextEntryCompletion.
+    void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str,
+                         int valIdx = 0);
+    bool IsTextEntryOpen() const { return mEntry.control != nullptr; }
+    const std::string& GetTextEntryText() const { return mEntry.text; }
+    // The value prompt of a control (IControl::PromptUserInput).
+    void PromptUserInput(IControl& control, const IRECT& bounds, int valIdx);
+
+    // A modal box drawn inside the editor: every other input waits until a button is
+    // clicked (or Return / Escape). The result goes to the completion function.
+    void ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                        std::function<void(EMsgBoxResult)> completion = nullptr);
+    bool IsMessageBoxOpen() const { return mMsgBox.open; }
+    // Blocks until the user picks a file (zenity or kdialog). fileName gets the full path
+    // (empty when cancelled or no dialog program exists); path is the start folder and gets
+    // the chosen file's folder.
+    virtual void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
+                               const char* ext);
+    // Opens a web address or a folder with the desktop's opener. False when it cannot run.
+    virtual bool OpenURL(const char* url);
+
+    iplug::IEditorDelegate* GetDelegate() const { return mDelegate; }
+
+protected:
+    // Platform hooks.
+    virtual void PlatformResize(int pixelW, int pixelH) {
+        (void)pixelW;
+        (void)pixelH;
+    }
+    virtual void PlatformHideCursor(bool hide) { (void)hide; }
+    virtual void PlatformTextEntryOpened() {}
+    // Shows the back buffer's region (design units) after it was redrawn.
+    virtual void PlatformPresent(const IRECT& region) { (void)region; }
+
+private:
+    struct FontRecord;
+    struct OpenMenu {
+        IPopupMenu* menu = nullptr;
+        IRECT bounds;
+        float itemH = 0.f;
+    };
+    struct PopupState {
+        IPopupMenu* root = nullptr;
+        IControl* control = nullptr;
+        int valIdx = 0;
+        std::function<void(IPopupMenu*)> completion;
+        std::vector<OpenMenu> open; // root first, then opened submenus
+        int hoverMenu = -1, hoverItem = -1;
+    };
+    struct EntryState {
+        IControl* control = nullptr;
+        int valIdx = 0;
+        IText style;
+        IRECT bounds;
+        std::string text;
+    };
+    struct MsgBoxState {
+        bool open = false;
+        std::string text, caption;
+        std::vector<std::pair<std::string, EMsgBoxResult>> buttons;
+        std::function<void(EMsgBoxResult)> completion;
+        IRECT box;
+        std::vector<IRECT> buttonRects;
+    };
+
+    void CreateBackBuffer();
+    void Invalidate(const IRECT& r) { mInvalid = mInvalid.Union(r); }
+    void DrawOverlays(cairo_t* cr);
+    void DrawPopup();
+    void DrawTextEntry();
+    void DrawTooltip();
+    void DrawMessageBox();
+    OpenMenu LayoutMenu(IPopupMenu& menu, float x, float y);
+    bool PopupMouseDown(float x, float y);
+    void PopupHover(float x, float y);
+    void ClosePopup(IPopupMenu* chosen);
+    bool HitPopupItem(float x, float y, int& menuIdx, int& itemIdx) const;
+    void CommitTextEntry();
+    void CloseTextEntry();
+    void CloseMessageBox(EMsgBoxResult result);
+    void UpdateHover(float x, float y, const IMouseMod& mod);
+    void ClearTooltip();
+    FontRecord* FindFont(const std::string& id);
+    void SetFont(const IText& text);
+    const ResourceEntry* FindResource(const std::string& name) const;
+
+    iplug::IEditorDelegate* mDelegate;
+    const ResourceTable* mResources = nullptr;
+    int mWidth, mHeight, mFPS;
+    float mDrawScale;
+    float mMinScale = 0.5f, mMaxScale = 3.f;
+    std::vector<std::unique_ptr<IControl>> mControls;
+    std::unique_ptr<ICornerResizerControl> mCornerResizer;
+    bool mLayoutOnResize = false;
+    bool mHasTextEntry = false, mHasPopupMenu = false;
+    IText mPopupText;
+
+    IControl* mMouseCapture = nullptr;
+    int mMouseOverIdx = -1;
+    IControl* mMouseOverControl = nullptr;
+    float mMouseX = 0.f, mMouseY = 0.f;
+    bool mEnableMouseOver = false;
+    bool mEnableMultiTouch = true;
+    bool mCursorHidden = false;
+    ECursor mCursor = ECursor::Arrow;
+
+    EUIResizerMode mResizeMode = EUIResizerMode::Scale;
+    bool mResizingInProcess = false;
+    float mDragStartScale = 1.f;
+    float mDragStartPX = 0.f, mDragStartPY = 0.f;
+    std::function<void(int, int)> mResizeListener;
+
+    bool mTooltipsEnabled = true;
+    int mHoverFrames = 0;
+    std::string mShownTooltip;
+    IRECT mTooltipRect;
+
+    PopupState mPopup;
+    EntryState mEntry;
+    MsgBoxState mMsgBox;
+    IPopupMenu mPromptMenu; // the value prompt's list of display texts
+
+    std::map<std::string, std::unique_ptr<FontRecord>> mFonts;
+    std::map<std::string, IBitmap> mBitmapCache;
+    cairo_surface_t* mBackBuffer = nullptr;
+    cairo_t* mCR = nullptr; // valid while drawing
+    IRECT mInvalid;
+    bool mOverlayDirty = false;
+};
+
+} // namespace iplug::igraphics
