@@ -712,7 +712,7 @@ IRECT IGraphics::DrawDirty() {
     cairo_set_source_rgb(mCR, 0, 0, 0);
     cairo_paint(mCR);
     for (const auto& c : mControls)
-        if (!c->IsHidden() && (c->GetRECT().Intersects(region) || c->GetRECT().Empty()))
+        if (!c->IsHidden() && c->GetRECT().Intersects(region))
             c->Draw(*this);
     if (mCornerResizer && !mCornerResizer->IsHidden())
         mCornerResizer->Draw(*this);

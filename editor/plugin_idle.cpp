@@ -1,0 +1,85 @@
+#include <cmath>
+
+#include "core/nivolux5nogpu.h"
+
+namespace {
+
+double Round1(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
+
+} // namespace
+
+void Nivolux5nogpu::OnIdle() {
+    const int host = GetHost();
+    const int32_t requested = mRequestedLatency.load(std::memory_order_relaxed);
+    if (host != 2 && host != -1 && requested != GetLatency())
+        SetLatency(requested);
+
+    if (mOutputParamsDue.load(std::memory_order_relaxed) &&
+        mWriteAutomationData.load(std::memory_order_relaxed) != 0) {
+        mOutputParamsDue.store(false, std::memory_order_relaxed);
+        WriteOutputParameters();
+    }
+
+    if (!mUIOpen.load(std::memory_order_relaxed))
+        return;
+}
+
+void Nivolux5nogpu::WriteOutputParameters() {
+    struct Output {
+        int32_t paramIdx;
+        double value;
+    };
+    Output outputs[7];
+    int count = 0;
+    {
+        // Read every value first: the host notifications below may take time, and the
+        // engines must not be held meanwhile.
+        EngineReader engines(*this);
+        switch (mMeterType.load(std::memory_order_relaxed)) {
+        case kTypeEBU: {
+            const IEBUMeter& m = *engines.EBU();
+            outputs[count++] = {kOutEBUIL, Round1(m.integrator.integratedLevel.load())};
+            outputs[count++] = {kOutEBUML, ILoudnessWindow::GetLoudness(m.momentary)};
+            outputs[count++] = {kOutEBUMLMax, ILoudnessWindow::GetMaxLoudness(m.momentary)};
+            outputs[count++] = {kOutEBUSL, ILoudnessWindow::GetLoudness(m.shortTerm)};
+            outputs[count++] = {kOutEBUSLMax, ILoudnessWindow::GetMaxLoudness(m.shortTerm)};
+            outputs[count++] = {kOutEBUTPMax, GetTruePeakMax(m)};
+            outputs[count++] = {kOutEBULRA, m.range.lra.load()};
+            break;
+        }
+        case kTypeDIAL: {
+            const IDIALMeter& m = *engines.DIAL();
+            const int32_t frames = m.speech.frameCount.load();
+            const int32_t speechFrames = m.speech.speechFrameCount.load();
+            outputs[count++] = {kOutDIALIL, IDIALMeter::GetIntegrated(m)};
+            outputs[count++] = {kOutDIALLRA, m.speechRange.lra.load()};
+            outputs[count++] = {kOutDIALPercentage,
+                                frames > 0 ? 100.0 * speechFrames / frames : 0.0};
+            outputs[count++] = {kOutDIALSL, ILoudnessWindow::GetLoudness(m.sWindow)};
+            outputs[count++] = {kOutDIALSLMax, ILoudnessWindow::GetMaxLoudness(m.sWindow)};
+            outputs[count++] = {kOutDIALTPMax, GetTruePeakMax(m)};
+            outputs[count++] = {kOutDIALLRAD, m.loudnessRange.lra.load()};
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        SetOutputParameter(outputs[i].value, outputs[i].paramIdx);
+}
+
+void Nivolux5nogpu::SetOutputParameter(double value, int32_t paramIdx) {
+    iplug::IParam* param = GetParam(paramIdx);
+    if (!param)
+        return;
+    const int host = GetHost();
+    const bool bracketed = host == 5 || host == 21 || host == 22 || host == 34;
+    if (bracketed)
+        BeginInformHostOfParamChange(paramIdx);
+    const double normalized = param->ToNormalized(value);
+    param->SetNormalized(normalized);
+    InformHostOfParamChange(paramIdx, normalized);
+    if (bracketed)
+        EndInformHostOfParamChange(paramIdx);
+}

@@ -1,0 +1,259 @@
+#include <cmath>
+
+#include "core/nivolux5nogpu.h"
+
+namespace {
+
+double Round1(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
+
+// A real value counts as changed unless it compares equal (NaN always counts as changed).
+bool Changed(double mirror, double value) { return !(mirror == value); }
+
+} // namespace
+
+void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/) {
+    if (source < iplug::kReset || source > iplug::kUI)
+        return;
+    const iplug::IParam* param = GetParam(paramIdx);
+    if (source == iplug::kHost && param && !param->GetCanAutomate())
+        return;
+
+    if (param) {
+        const double value = param->Value();
+        const auto whole = static_cast<int32_t>(value); // truncated toward zero
+
+        // A whole-number mirror that takes a changed value; true when it changed.
+        auto takeWhole = [whole](std::atomic<int32_t>& mirror) {
+            if (mirror.load(std::memory_order_relaxed) == whole)
+                return false;
+            mirror.store(whole, std::memory_order_relaxed);
+            return true;
+        };
+        auto takeReal = [value](std::atomic<double>& mirror) {
+            if (!Changed(mirror.load(std::memory_order_relaxed), value))
+                return false;
+            mirror.store(value, std::memory_order_relaxed);
+            return true;
+        };
+
+        switch (paramIdx) {
+        case kGUIScale:
+            if (takeReal(mGUIScale))
+                mResizePending.store(true, std::memory_order_relaxed);
+            break;
+        case kToggleTooltips:
+            takeWhole(mTooltips);
+            break;
+        case kType:
+            if (takeWhole(mMeterType))
+                ResetEngines();
+            break;
+        case kRMSChannelConfig:
+            if (takeWhole(mRMSChannelConfig))
+                ResetEngines();
+            break;
+        case kEBUChannelConfig:
+            if (takeWhole(mEBUChannelConfig))
+                ResetEngines();
+            break;
+        case kDIALChannelConfig:
+            if (takeWhole(mDIALChannelConfig))
+                ResetEngines();
+            break;
+        case kRMSMode:
+            if (takeWhole(mRMSMode)) {
+                ResetEngines();
+                ReinitEngines();
+            }
+            break;
+        case kRMSWFilterMode:
+            if (takeWhole(mRMSWFilterMode)) {
+                ResetEngines();
+                ReinitEngines();
+            }
+            break;
+        case kRMSWindow:
+            if (takeReal(mRMSWindowMs)) {
+                ResetEngines();
+                ReinitEngines();
+            }
+            break;
+        case kDIALWindow:
+            if (takeReal(mDIALWindowMs)) {
+                ResetEngines();
+                ReinitEngines();
+            }
+            break;
+        case kRMSDelta:
+            takeWhole(mRMSDelta);
+            break;
+        case kEBUDelta:
+            takeWhole(mEBUDelta);
+            break;
+        case kDIALDelta:
+            takeWhole(mDIALDelta);
+            break;
+        case kTruePeak:
+            takeWhole(mTruePeak);
+            break;
+        case kSync:
+            mSync.store(whole, std::memory_order_relaxed);
+            break;
+        case kWriteAutomationData:
+            mWriteAutomationData.store(whole, std::memory_order_relaxed);
+            break;
+        case kRMSGain:
+            mRMSGainDb.store(value, std::memory_order_relaxed);
+            break;
+        case kRMSRefLevel:
+            mRMSRefLevel.store(value, std::memory_order_relaxed);
+            break;
+        case kEBUGain:
+            mEBUGainDb.store(value, std::memory_order_relaxed);
+            break;
+        case kEBURefLevel:
+            mEBURefLevel.store(value, std::memory_order_relaxed);
+            break;
+        case kDIALGain:
+            mDIALGainDb.store(value, std::memory_order_relaxed);
+            break;
+        case kDIALRefLevel:
+            mDIALRefLevel.store(value, std::memory_order_relaxed);
+            break;
+        case kNoResetOnSync:
+            takeWhole(mNoResetOnSync);
+            break;
+        case kNoOutputLink:
+            takeWhole(mNoOutputLink);
+            break;
+        case kResetMeters:
+            if (mPushMirrors[0] != whole) {
+                mPushMirrors[0] = whole;
+                if (whole == 1)
+                    ResetEngines();
+            }
+            break;
+        default:
+            if (paramIdx >= kMatchRMSI && paramIdx <= kMatchDIALTPMax) {
+                int32_t& push = mPushMirrors[1 + paramIdx - kMatchRMSI];
+                if (push != whole) {
+                    push = whole;
+                    if (whole == 1)
+                        RunMatchAction(paramIdx);
+                }
+            }
+            // Output parameters and "Online Update Check" have no reaction.
+            break;
+        }
+    }
+
+    CommonEnd();
+}
+
+void Nivolux5nogpu::ResetEngines() {
+    std::lock_guard<std::mutex> lock(mPluginLock);
+    ResetEnginesLocked();
+    mMetersDue.store(true, std::memory_order_relaxed);
+    mValuesDue.store(true, std::memory_order_relaxed);
+}
+
+void Nivolux5nogpu::ReinitEngines() {
+    std::lock_guard<std::mutex> lock(mPluginLock);
+    const double sampleRate = mSampleRate.load(std::memory_order_relaxed);
+    const int32_t weighting = mRMSWFilterMode.load(std::memory_order_relaxed);
+    for (IWeightingFilter& bank : mWeightingBanks)
+        IWeightingFilter::Init(bank, weighting, sampleRate);
+    IDIALMeter::InitSWindow(*mDIALMeter.load(std::memory_order_relaxed),
+                            mDIALWindowMs.load(std::memory_order_relaxed), sampleRate);
+    mMetersDue.store(true, std::memory_order_relaxed);
+    mValuesDue.store(true, std::memory_order_relaxed);
+}
+
+void Nivolux5nogpu::RunMatchAction(int paramIdx) {
+    double measured = 0.0;
+    bool ignored = false;
+    int gainIdx = -1;
+    double reference = 0.0;
+    double gain = 0.0;
+    {
+        // Only the read-out needs the engines; the reader ends before the engine reset
+        // takes the plug-in lock.
+        EngineReader engines(*this);
+        const IEBUMeter& ebu = *engines.EBU();
+        const IDIALMeter& dial = *engines.DIAL();
+        switch (paramIdx) {
+        case kMatchEBUI: {
+            const IGatedIntegrator& g = ebu.integrator;
+            measured = Round1(g.integratedLevel.load(std::memory_order_relaxed));
+            const bool holdsBlock = g.full.load(std::memory_order_relaxed) != 0 ||
+                                    g.position.load(std::memory_order_relaxed) >= 1;
+            ignored = measured <= -70.0 || !holdsBlock;
+            break;
+        }
+        case kMatchEBUSLMax:
+        case kMatchEBUMLMax: {
+            const ILoudnessWindow& w = paramIdx == kMatchEBUSLMax ? ebu.shortTerm : ebu.momentary;
+            measured = ILoudnessWindow::GetMaxLoudness(w);
+            ignored = measured <= -144.0 || w.hasBlock.load(std::memory_order_relaxed) == 0;
+            break;
+        }
+        case kMatchEBUTPMax:
+            measured = GetTruePeakMax(ebu);
+            break;
+        case kMatchDIALI:
+            measured = IDIALMeter::GetIntegrated(dial);
+            ignored = measured <= -70.0 || dial.speech.position.load(std::memory_order_relaxed) < 1;
+            break;
+        case kMatchDIALSLMax:
+            measured = ILoudnessWindow::GetMaxLoudness(dial.sWindow);
+            ignored =
+                measured <= -144.0 || dial.sWindow.hasBlock.load(std::memory_order_relaxed) == 0;
+            break;
+        case kMatchDIALTPMax:
+            measured = GetTruePeakMax(dial);
+            break;
+        default:
+            // The RMS matches need the RMS engine.
+            return;
+        }
+    }
+    if (ignored)
+        return;
+
+    if (paramIdx <= kMatchEBUTPMax) {
+        gainIdx = kEBUGain;
+        reference = mEBURefLevel.load(std::memory_order_relaxed);
+        gain = mEBUGainDb.load(std::memory_order_relaxed);
+    } else {
+        gainIdx = kDIALGain;
+        reference = mDIALRefLevel.load(std::memory_order_relaxed);
+        gain = mDIALGainDb.load(std::memory_order_relaxed);
+    }
+    SetParamFromPlugin(gainIdx, reference - (measured - gain));
+    const double newGain = GetParam(gainIdx)->Value();
+    (gainIdx == kEBUGain ? mEBUGainDb : mDIALGainDb).store(newGain, std::memory_order_relaxed);
+    ResetEngines();
+}
+
+void Nivolux5nogpu::SetParamFromPlugin(int paramIdx, double value) {
+    iplug::IParam* param = GetParam(paramIdx);
+    if (!param || param->Value() == value)
+        return;
+    const double normalized = param->ToNormalized(param->Constrain(value));
+    param->SetNormalized(normalized);
+    InformHostOfParamChange(paramIdx, normalized);
+    SendParameterValueFromAPI(paramIdx, value, false);
+}
+
+void Nivolux5nogpu::CommonEnd() {
+    mMetersDue.store(true, std::memory_order_relaxed);
+    mValuesDue.store(true, std::memory_order_relaxed);
+    const int32_t pending = mPendingLatency.load(std::memory_order_relaxed);
+    mRequestedLatency.store(pending, std::memory_order_relaxed);
+    const int host = GetHost();
+    const bool handsOverAtOnce = host == 7 || host == 21 || host == 22 || host == 26 ||
+                                 host == 38 || host == 45 ||
+                                 (host == 9 && GetAPI() == iplug::kAPIVST2);
+    if (handsOverAtOnce && host != -1 && GetLatency() != pending)
+        SetLatency(pending);
+}
