@@ -1,0 +1,166 @@
+// The plug-in as the factory creates it: MakePlug, its parameters as a host sees them, its
+// audio path and its state.
+
+#include "fake_host.h"
+
+#include "support/allocation_counter.h"
+#include "vst3/vst3_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vst3;
+using fakehost::Query;
+
+// A created plug-in, seen through the interfaces a host uses.
+struct Instance {
+    Instance() {
+        FUnknown* created = MakePlug(nullptr);
+        EXPECT_NE(created, nullptr);
+        component = Query<IComponent>(created);
+        processor = Query<IAudioProcessor>(created);
+        controller = Query<IEditController>(created);
+        created->release();
+    }
+    ~Instance() {
+        if (component != nullptr)
+            component->terminate();
+        for (FUnknown* part : std::initializer_list<FUnknown*>{controller, processor, component})
+            if (part != nullptr)
+                part->release();
+    }
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+};
+
+TEST(Vst3Plug, ConcurrentMakePlugGivesCompleteIndependentObjects) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2;
+    std::array<std::vector<FUnknown*>, kThreads> made;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                made[static_cast<size_t>(t)].push_back(MakePlug(nullptr));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<FUnknown*> distinct;
+    for (const auto& list : made)
+        for (FUnknown* object : list) {
+            ASSERT_NE(object, nullptr);
+            distinct.insert(object);
+            IEditController* controller = Query<IEditController>(object);
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(controller->getParameterCount(), 57);
+            controller->release();
+        }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
+    // Changing one object leaves the others alone.
+    IEditController* first = Query<IEditController>(*distinct.begin());
+    IEditController* second = Query<IEditController>(*distinct.rbegin());
+    ASSERT_EQ(first->setParamNormalized(6, 1.0), kResultOk);
+    EXPECT_DOUBLE_EQ(first->getParamNormalized(6), 1.0);
+    EXPECT_DOUBLE_EQ(second->getParamNormalized(6), 0.5);
+    first->release();
+    second->release();
+    for (FUnknown* object : distinct)
+        object->release();
+}
+
+TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
+    Instance plug;
+    ASSERT_NE(plug.controller, nullptr);
+    ASSERT_EQ(plug.controller->getParameterCount(), 57);
+    for (int i = 0; i < 57; ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(plug.controller->getParameterInfo(i, info), kResultOk);
+        const bool locked = i == 0 || i == 1 || i == 55;
+        EXPECT_EQ((info.flags & kCanAutomate) == 0, locked) << fakehost::Narrow(info.title);
+        // Output parameters are written by the plug-in but are not marked apart.
+        EXPECT_EQ(info.flags & (kIsReadOnly | kIsHidden), 0) << fakehost::Narrow(info.title);
+    }
+    ParameterInfo scale{};
+    ASSERT_EQ(plug.controller->getParameterInfo(0, scale), kResultOk);
+    EXPECT_EQ(fakehost::Narrow(scale.title), "GUI Scale");
+    IUnitInfo* units = Query<IUnitInfo>(plug.controller);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->getUnitCount(), 6); // root and the five groups
+    units->release();
+}
+
+TEST(Vst3Plug, ProcessingAllocatesNothing) {
+    for (const int32_t sampleSize : {kSample32, kSample64}) {
+        SCOPED_TRACE(sampleSize);
+        Instance plug;
+        fakehost::HostApplication host(u"Ardour");
+        ASSERT_EQ(plug.component->initialize(&host), kResultOk);
+        ProcessSetup setup{kRealtime, sampleSize, 512, 48000.0};
+        ASSERT_EQ(plug.processor->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(plug.component->setActive(1), kResultOk);
+        ASSERT_EQ(plug.processor->setProcessing(1), kResultOk);
+
+        constexpr int kFrames = 512;
+        std::vector<float> f32(4 * kFrames, 0.25f);
+        std::vector<double> f64(4 * kFrames, 0.25);
+        std::array<float*, 2> in32{f32.data(), f32.data() + kFrames};
+        std::array<float*, 2> out32{f32.data() + 2 * kFrames, f32.data() + 3 * kFrames};
+        std::array<double*, 2> in64{f64.data(), f64.data() + kFrames};
+        std::array<double*, 2> out64{f64.data() + 2 * kFrames, f64.data() + 3 * kFrames};
+        AudioBusBuffers inBus{};
+        AudioBusBuffers outBus{};
+        inBus.numChannels = outBus.numChannels = 2;
+        if (sampleSize == kSample32) {
+            inBus.channelBuffers32 = in32.data();
+            outBus.channelBuffers32 = out32.data();
+        } else {
+            inBus.channelBuffers64 = in64.data();
+            outBus.channelBuffers64 = out64.data();
+        }
+        vst3::ProcessContext context{};
+        context.state = kPlaying | kTempoValid;
+        context.tempo = 120.0;
+        fakehost::ParameterChanges changes;
+        changes.Add(2, 0.5);  // "Type" EBU
+        changes.Add(19, 0.6); // "EBU Gain"
+        vst3::ProcessData data{};
+        data.symbolicSampleSize = sampleSize;
+        data.numSamples = kFrames;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
+        data.processContext = &context;
+
+        ASSERT_EQ(plug.processor->process(data), kResultOk); // first block outside the count
+        testsupport::AllocationCounter allocations;
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(plug.processor->process(data), kResultOk);
+        EXPECT_EQ(allocations.Count(), 0u);
+    }
+}
+
+TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
+    Instance a;
+    ASSERT_EQ(a.controller->setParamNormalized(7, 0.75), kResultOk); // "RMS RefLevel"
+    fakehost::MemoryStream stream;
+    ASSERT_EQ(a.component->getState(&stream), kResultOk);
+    ASSERT_GT(stream.bytes.size(), 4u);
+
+    Instance b;
+    stream.pos = 0;
+    ASSERT_EQ(b.component->setState(&stream), kResultOk);
+    EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
+    fakehost::MemoryStream again;
+    ASSERT_EQ(b.component->getState(&again), kResultOk);
+    EXPECT_EQ(again.bytes, stream.bytes);
+}
+
+} // namespace

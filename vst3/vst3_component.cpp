@@ -1,0 +1,715 @@
+#include "vst3/vst3_component.h"
+
+#include "framework/ibyte_chunk.h"
+#include "framework/iparam.h"
+#include "vst3/vst3_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace iplug {
+
+using namespace vst3;
+
+namespace {
+
+// A state larger than this is not ours; reading stops there instead of exhausting memory.
+constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
+
+int ChannelsOf(SpeakerArrangement arrangement) { return std::popcount(arrangement); }
+
+// Number of leading channels of the first bus that the host gave buffers for, at most six.
+int UsableChannels(const AudioBusBuffers* buses, int32_t numBuses, bool doubles) {
+    if (buses == nullptr || numBuses < 1)
+        return 0;
+    const AudioBusBuffers& bus = buses[0];
+    const int n = std::clamp(bus.numChannels, 0, IPlugVST3Component::kMaxChannels);
+    int usable = 0;
+    if (doubles) {
+        if (bus.channelBuffers64 != nullptr)
+            while (usable < n && bus.channelBuffers64[usable] != nullptr)
+                ++usable;
+    } else if (bus.channelBuffers32 != nullptr) {
+        while (usable < n && bus.channelBuffers32[usable] != nullptr)
+            ++usable;
+    }
+    return usable;
+}
+
+} // namespace
+
+IPlugVST3Component::IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug)
+    : mHost(std::move(plug)) {
+    mHost.SetNotifications(this);
+    mChanges.resize(static_cast<size_t>(mHost.NParams()));
+}
+
+IPlugVST3Component::~IPlugVST3Component() {
+    StopIdleTimer();
+    if (mHandler != nullptr)
+        mHandler->release();
+    if (mContext != nullptr)
+        mContext->release();
+    mHost.SetNotifications(nullptr);
+}
+
+// ---- FUnknown ----
+
+tresult IPlugVST3Component::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid == nullptr)
+        return kInvalidArgument;
+    if (UidEquals(iid, FUnknown::kIid.bytes) || UidEquals(iid, IPluginBase::kIid.bytes) ||
+        UidEquals(iid, IComponent::kIid.bytes))
+        *obj = static_cast<IComponent*>(this);
+    else if (UidEquals(iid, IAudioProcessor::kIid.bytes))
+        *obj = static_cast<IAudioProcessor*>(this);
+    else if (UidEquals(iid, IEditController::kIid.bytes))
+        *obj = static_cast<IEditController*>(this);
+    else if (UidEquals(iid, IUnitInfo::kIid.bytes))
+        *obj = static_cast<IUnitInfo*>(this);
+    else if (UidEquals(iid, IProcessContextRequirements::kIid.bytes))
+        *obj = static_cast<IProcessContextRequirements*>(this);
+    else if (UidEquals(iid, ITimerHandler::kIid.bytes))
+        *obj = static_cast<ITimerHandler*>(this);
+    // IConnectionPoint is not offered: component and controller are one object, and hosts
+    // that find it connect the object to itself.
+    if (*obj == nullptr)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32_t IPlugVST3Component::addRef() { return ++mRefCount; }
+
+uint32_t IPlugVST3Component::release() {
+    const uint32_t count = --mRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+// ---- IPluginBase ----
+
+tresult IPlugVST3Component::initialize(FUnknown* context) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    // Single-component hosts initialise once as component and once as controller.
+    if (mInitialized)
+        return kResultOk;
+    mInitialized = true;
+    if (context != nullptr) {
+        context->addRef();
+        mContext = context;
+    }
+    std::string hostName;
+    if (context != nullptr) {
+        void* app = nullptr;
+        if (context->queryInterface(IHostApplication::kIid.bytes, &app) == kResultOk &&
+            app != nullptr) {
+            auto* hostApp = static_cast<IHostApplication*>(app);
+            String128 name{};
+            if (hostApp->getName(name) == kResultOk)
+                hostName = vst3text::ReadUtf16(name, 128);
+            hostApp->release();
+        }
+    }
+    if (!mHostIdentified) {
+        // The host is known once; every parameter mirror then takes the current values.
+        mHostIdentified = true;
+        mHost.SetHostName(hostName.c_str());
+    }
+    StartIdleTimer(context);
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::terminate() {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (!mInitialized)
+        return kResultOk;
+    mInitialized = false;
+    StopIdleTimer();
+    if (mHandler != nullptr) {
+        mHandler->release();
+        mHandler = nullptr;
+    }
+    if (mContext != nullptr) {
+        mContext->release();
+        mContext = nullptr;
+    }
+    return kResultOk;
+}
+
+// ---- Idle timer ----
+
+// OnIdle runs on the host's run loop when the host context offers one (the host's UI thread,
+// as hosts expect for edits and restarts). Without one, a thread of the component runs it
+// every 20 ms; it takes the controller lock for each tick, which every controller call also
+// takes, so OnIdle stays off the audio thread and never overlaps a controller call.
+void IPlugVST3Component::StartIdleTimer(FUnknown* context) {
+    if (context != nullptr) {
+        void* loop = nullptr;
+        if (context->queryInterface(IRunLoop::kIid.bytes, &loop) == kResultOk && loop != nullptr) {
+            auto* runLoop = static_cast<IRunLoop*>(loop);
+            if (runLoop->registerTimer(static_cast<ITimerHandler*>(this), kIdleIntervalMs) ==
+                kResultOk) {
+                mRunLoop = runLoop;
+                return;
+            }
+            runLoop->release();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mIdleThreadMutex);
+        mIdleThreadStop = false;
+    }
+    mIdleThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(mIdleThreadMutex);
+        auto next = std::chrono::steady_clock::now();
+        while (!mIdleThreadStop) {
+            next += std::chrono::milliseconds(kIdleIntervalMs);
+            if (mIdleThreadWake.wait_until(lock, next, [this] { return mIdleThreadStop; }))
+                break;
+            lock.unlock();
+            // StopIdleTimer joins this thread while it holds the controller lock, so the tick
+            // never waits for that lock for good: it retries until it gets it or is stopped.
+            while (!mControllerMutex.try_lock()) {
+                if (IdleThreadStopping())
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            RunIdle();
+            mControllerMutex.unlock();
+            lock.lock();
+            // After a stall, tick again at the normal rate instead of catching up.
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now)
+                next = now;
+        }
+    });
+}
+
+bool IPlugVST3Component::IdleThreadStopping() {
+    std::lock_guard<std::mutex> lock(mIdleThreadMutex);
+    return mIdleThreadStop;
+}
+
+void IPlugVST3Component::StopIdleTimer() {
+    if (mRunLoop != nullptr) {
+        mRunLoop->unregisterTimer(static_cast<ITimerHandler*>(this));
+        mRunLoop->release();
+        mRunLoop = nullptr;
+    }
+    if (!mIdleThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mIdleThreadMutex);
+        mIdleThreadStop = true;
+    }
+    mIdleThreadWake.notify_all();
+    mIdleThread.join();
+}
+
+void IPlugVST3Component::onTimer() { RunIdle(); }
+
+void IPlugVST3Component::RunIdle() {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    mHost.OnIdleTick();
+    if (mLatencyRestartPending.exchange(false) && mHandler != nullptr)
+        mHandler->restartComponent(kLatencyChanged);
+}
+
+// ---- HostNotifications ----
+
+void IPlugVST3Component::BeginEdit(int paramIdx) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (mHandler != nullptr && ValidParam(static_cast<ParamID>(paramIdx)))
+        mHandler->beginEdit(static_cast<ParamID>(paramIdx));
+}
+
+void IPlugVST3Component::PerformEdit(int paramIdx, double normalized) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (mHandler != nullptr && ValidParam(static_cast<ParamID>(paramIdx)))
+        mHandler->performEdit(static_cast<ParamID>(paramIdx), normalized);
+}
+
+void IPlugVST3Component::EndEdit(int paramIdx) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (mHandler != nullptr && ValidParam(static_cast<ParamID>(paramIdx)))
+        mHandler->endEdit(static_cast<ParamID>(paramIdx));
+}
+
+// The latency may change inside a reset or a block; hosts take restartComponent only on the
+// UI thread, so the next idle tick sends it.
+void IPlugVST3Component::LatencyChanged(int /*latencySamples*/) {
+    mLatencyRestartPending.store(true);
+}
+
+void IPlugVST3Component::ParamValuesChanged() {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (mHandler != nullptr)
+        mHandler->restartComponent(kParamValuesChanged);
+}
+
+// ---- IComponent ----
+
+tresult IPlugVST3Component::getControllerClassId(TUID /*classId*/) { return kNotImplemented; }
+
+tresult IPlugVST3Component::setIoMode(IoMode /*mode*/) { return kResultOk; }
+
+int32_t IPlugVST3Component::getBusCount(MediaType type, BusDirection dir) {
+    if (type == kAudio && (dir == kInput || dir == kOutput))
+        return 1;
+    return 0;
+}
+
+tresult IPlugVST3Component::getBusInfo(MediaType type, BusDirection dir, int32_t index,
+                                       BusInfo& bus) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (type != kAudio || (dir != kInput && dir != kOutput) || index != 0)
+        return kInvalidArgument;
+    std::memset(&bus, 0, sizeof(bus));
+    bus.mediaType = kAudio;
+    bus.direction = dir;
+    bus.channelCount = mChannels;
+    vst3text::CopyUtf16(bus.name, dir == kInput ? "Input" : "Output");
+    bus.busType = kMain;
+    bus.flags = kDefaultActive;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::getRoutingInfo(RoutingInfo& /*inInfo*/, RoutingInfo& /*outInfo*/) {
+    return kNotImplemented;
+}
+
+tresult IPlugVST3Component::activateBus(MediaType type, BusDirection dir, int32_t index,
+                                        TBool state) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (type != kAudio || index != 0)
+        return kInvalidArgument;
+    if (dir == kInput)
+        mInputBusActive = state != 0;
+    else if (dir == kOutput)
+        mOutputBusActive = state != 0;
+    else
+        return kInvalidArgument;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::setActive(TBool state) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    const bool active = state != 0;
+    if (active == mActive.load())
+        return kResultOk;
+    if (active) {
+        // Scanners activate without setupProcessing. The call succeeds, but the plug-in stays
+        // inactive and process() is refused until the processing has been set up.
+        if (mSetupDone && mHost.SetActive(true) == HostSide::kOk)
+            mActive.store(true);
+    } else {
+        mProcessing.store(false);
+        mActive.store(false);
+        mHost.SetActive(false);
+    }
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::getState(IBStream* state) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (state == nullptr)
+        return kInvalidArgument;
+    IByteChunk chunk;
+    if (mHost.GetState(chunk) != HostSide::kOk)
+        return kResultFalse;
+    chunk.Put(&mBypass);
+    int32_t written = 0;
+    const int32_t size = chunk.Size();
+    if (state->write(chunk.GetData(), size, &written) != kResultOk || written != size)
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::setState(IBStream* state) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (state == nullptr)
+        return kInvalidArgument;
+    IByteChunk chunk;
+    uint8_t buffer[4096];
+    while (true) {
+        int32_t got = 0;
+        if (state->read(buffer, static_cast<int32_t>(sizeof(buffer)), &got) != kResultOk)
+            break;
+        if (got <= 0)
+            break;
+        got = std::min<int32_t>(got, static_cast<int32_t>(sizeof(buffer)));
+        if (chunk.Size() + static_cast<int64_t>(got) > kMaxStateBytes)
+            return kResultFalse;
+        chunk.PutBytes(buffer, got);
+    }
+    if (mHost.SetState(chunk) != HostSide::kOk)
+        return kResultFalse;
+    // The host's bypass flag follows the chunk, as the stream's last four bytes.
+    const int end = chunk.Size() - static_cast<int>(sizeof(int32_t));
+    int32_t bypass = 0;
+    if (chunk.Get(&bypass, end) >= 0)
+        mBypass = bypass != 0 ? 1 : 0;
+    return kResultOk;
+}
+
+// ---- IAudioProcessor ----
+
+tresult IPlugVST3Component::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
+                                               SpeakerArrangement* outputs, int32_t numOuts) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (mActive.load())
+        return kResultFalse;
+    if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr)
+        return kResultFalse;
+    // One bus each way, with a pairing of the plug-in's channel I/O list.
+    const int channels = ChannelsOf(inputs[0]);
+    if (channels == 0 || !mHost.Plug().LegalIO(channels, ChannelsOf(outputs[0])))
+        return kResultFalse;
+    mArrangement = inputs[0];
+    mChannels = channels;
+    return kResultTrue;
+}
+
+tresult IPlugVST3Component::getBusArrangement(BusDirection dir, int32_t index,
+                                              SpeakerArrangement& arr) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if ((dir != kInput && dir != kOutput) || index != 0)
+        return kInvalidArgument;
+    arr = mArrangement;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::canProcessSampleSize(int32_t symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue
+                                                                              : kResultFalse;
+}
+
+uint32_t IPlugVST3Component::getLatencySamples() {
+    return static_cast<uint32_t>(std::max(0, mHost.GetLatency()));
+}
+
+tresult IPlugVST3Component::setupProcessing(ProcessSetup& setup) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (mActive.load())
+        return kResultFalse;
+    if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 ||
+        setup.maxSamplesPerBlock <= 0 ||
+        (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
+        return kInvalidArgument;
+    if (mHost.SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock) != HostSide::kOk)
+        return kResultFalse;
+    mMaxBlock = setup.maxSamplesPerBlock;
+    const size_t perChannel = static_cast<size_t>(mMaxBlock);
+    mConvertStorage.assign(perChannel * 2 * kMaxChannels, 0.0);
+    for (size_t c = 0; c < static_cast<size_t>(kMaxChannels); ++c) {
+        mConvertIn[c] = mConvertStorage.data() + c * perChannel;
+        mConvertOut[c] = mConvertStorage.data() + (kMaxChannels + c) * perChannel;
+    }
+    mSetupDone = true;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::setProcessing(TBool state) {
+    // Hosts may call this on the audio thread; it only records the state.
+    if (state != 0 && !mActive.load())
+        return kResultFalse;
+    mProcessing.store(state != 0);
+    return kResultOk;
+}
+
+int IPlugVST3Component::CollectParameterChanges(IParameterChanges* changes) {
+    if (changes == nullptr)
+        return 0;
+    const int32_t count = changes->getParameterCount();
+    int n = 0;
+    for (int32_t i = 0; i < count && n < static_cast<int>(mChanges.size()); ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr)
+            continue;
+        const ParamID id = queue->getParameterId();
+        const int32_t points = queue->getPointCount();
+        if (!ValidParam(id) || points <= 0)
+            continue;
+        // The block is processed as a whole, so the last value of the queue is the one that
+        // holds for it.
+        int32_t offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
+            continue;
+        HostSide::ParamChange& change = mChanges[static_cast<size_t>(n++)];
+        change.paramIdx = static_cast<int>(id);
+        change.normalized = std::clamp(value, 0.0, 1.0);
+        change.sampleOffset = std::max(0, offset);
+    }
+    return n;
+}
+
+tresult IPlugVST3Component::process(ProcessData& data) {
+    if (!mActive.load())
+        return kNotInitialized;
+    if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0 ||
+        (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64))
+        return kInvalidArgument;
+
+    HostSide::ProcessData block;
+    // Parameter changes reach the plug-in before the audio they belong to.
+    block.changes = mChanges.data();
+    block.nChanges = CollectParameterChanges(data.inputParameterChanges);
+    if (const vst3::ProcessContext* context = data.processContext) {
+        ITimeInfo& time = block.timeInfo;
+        if ((context->state & kTempoValid) != 0)
+            time.mTempo = context->tempo;
+        time.mSamplePos = static_cast<double>(context->projectTimeSamples);
+        if ((context->state & kProjectTimeMusicValid) != 0)
+            time.mPPQPos = context->projectTimeMusic;
+        if ((context->state & kBarPositionValid) != 0)
+            time.mLastBar = context->barPositionMusic;
+        if ((context->state & kCycleValid) != 0) {
+            time.mCycleStart = context->cycleStartMusic;
+            time.mCycleEnd = context->cycleEndMusic;
+        }
+        if ((context->state & kTimeSigValid) != 0) {
+            time.mNumerator = context->timeSigNumerator;
+            time.mDenominator = context->timeSigDenominator;
+        }
+        time.mTransportIsRunning = (context->state & kPlaying) != 0;
+        time.mTransportLoopEnabled = (context->state & kCycleActive) != 0;
+    }
+
+    // A block without samples (a parameter flush) or without buses runs no audio.
+    const int frames = data.numSamples;
+    if (frames == 0) {
+        mHost.ProcessBlock(block);
+        return kResultOk;
+    }
+
+    if (data.symbolicSampleSize == kSample64) {
+        block.nInChans = mInputBusActive ? UsableChannels(data.inputs, data.numInputs, true) : 0;
+        block.nOutChans =
+            mOutputBusActive ? UsableChannels(data.outputs, data.numOutputs, true) : 0;
+        block.inputs = block.nInChans > 0 ? data.inputs[0].channelBuffers64 : nullptr;
+        block.outputs = block.nOutChans > 0 ? data.outputs[0].channelBuffers64 : nullptr;
+        block.nFrames = frames;
+        mHost.ProcessBlock(block);
+    } else {
+        const int nIn = mInputBusActive ? UsableChannels(data.inputs, data.numInputs, false) : 0;
+        const int nOut =
+            mOutputBusActive ? UsableChannels(data.outputs, data.numOutputs, false) : 0;
+        float** hostIn = nIn > 0 ? data.inputs[0].channelBuffers32 : nullptr;
+        float** hostOut = nOut > 0 ? data.outputs[0].channelBuffers32 : nullptr;
+        block.inputs = mConvertIn.data();
+        block.outputs = mConvertOut.data();
+        block.nInChans = nIn;
+        block.nOutChans = nOut;
+        // The double buffers start with what the host's buffers hold, so output channels the
+        // plug-in leaves untouched go back unchanged; blocks longer than the set-up size are
+        // processed in parts, the parameter changes with the first.
+        for (int start = 0; start < frames; start += mMaxBlock) {
+            const int n = std::min(mMaxBlock, frames - start);
+            for (int c = 0; c < nIn; ++c)
+                std::copy(hostIn[c] + start, hostIn[c] + start + n, mConvertIn[c]);
+            for (int c = 0; c < nOut; ++c)
+                std::copy(hostOut[c] + start, hostOut[c] + start + n, mConvertOut[c]);
+            block.nFrames = n;
+            mHost.ProcessBlock(block);
+            block.nChanges = 0;
+            for (int c = 0; c < nOut; ++c)
+                for (int i = 0; i < n; ++i)
+                    hostOut[c][start + i] = static_cast<float>(mConvertOut[c][i]);
+        }
+    }
+    if (data.outputs != nullptr)
+        for (int32_t b = 0; b < data.numOutputs; ++b)
+            data.outputs[b].silenceFlags = 0;
+    return kResultOk;
+}
+
+uint32_t IPlugVST3Component::getTailSamples() { return kNoTail; }
+
+uint32_t IPlugVST3Component::getProcessContextRequirements() {
+    return kNeedTempo | kNeedTransportState | kNeedProjectTimeMusic | kNeedTimeSignature;
+}
+
+// ---- IEditController ----
+
+bool IPlugVST3Component::ValidParam(ParamID id) const {
+    return id < static_cast<ParamID>(mHost.NParams());
+}
+
+// The component and the controller are one object, so the controller already holds the
+// values the component state restored.
+tresult IPlugVST3Component::setComponentState(IBStream* state) {
+    return state != nullptr ? kResultOk : kInvalidArgument;
+}
+
+tresult IPlugVST3Component::setControllerState(IBStream* /*state*/) { return kResultOk; }
+
+// All state lives in the component state; the controller has none of its own.
+tresult IPlugVST3Component::getControllerState(IBStream* /*state*/) { return kNotImplemented; }
+
+int32_t IPlugVST3Component::getParameterCount() { return mHost.NParams(); }
+
+tresult IPlugVST3Component::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (paramIndex < 0 || !ValidParam(static_cast<ParamID>(paramIndex)))
+        return kInvalidArgument;
+    const IParam& param = *mHost.GetParam(paramIndex);
+    std::memset(&info, 0, sizeof(info));
+    info.id = static_cast<ParamID>(paramIndex);
+    vst3text::CopyUtf16(info.title, param.GetName());
+    vst3text::CopyUtf16(info.shortTitle, param.GetName());
+    vst3text::CopyUtf16(info.units, param.GetLabel());
+    info.stepCount = param.GetNumSteps();
+    info.defaultNormalizedValue = param.GetDefault(true);
+    info.unitId = mHost.GetParamGroupIdx(paramIndex) + 1;
+    info.flags = param.GetCanAutomate() ? kCanAutomate : kNoFlags;
+    if (param.NDisplayTexts() > 0 && param.GetStepped())
+        info.flags |= kIsList;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                  String128 string) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (string == nullptr || !ValidParam(id) || !std::isfinite(valueNormalized))
+        return kInvalidArgument;
+    std::string text;
+    if (mHost.GetParamDisplay(static_cast<int>(id), std::clamp(valueNormalized, 0.0, 1.0), text) !=
+        HostSide::kOk)
+        return kInvalidArgument;
+    vst3text::CopyUtf16(string, 128, text);
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::getParamValueByString(ParamID id, TChar* string,
+                                                  ParamValue& valueNormalized) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (string == nullptr || !ValidParam(id))
+        return kInvalidArgument;
+    const std::string text = vst3text::ReadUtf16(string, 128);
+    double normalized = 0.0;
+    if (text.empty() || mHost.GetParamNormalizedFromText(static_cast<int>(id), text.c_str(),
+                                                         normalized) != HostSide::kOk)
+        return kResultFalse;
+    valueNormalized = normalized;
+    return kResultOk;
+}
+
+ParamValue IPlugVST3Component::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (!ValidParam(id) || !std::isfinite(valueNormalized))
+        return 0.0;
+    return mHost.GetParam(static_cast<int>(id))
+        ->FromNormalized(std::clamp(valueNormalized, 0.0, 1.0));
+}
+
+ParamValue IPlugVST3Component::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (!ValidParam(id) || !std::isfinite(plainValue))
+        return 0.0;
+    return std::clamp(mHost.GetParam(static_cast<int>(id))->ToNormalized(plainValue), 0.0, 1.0);
+}
+
+ParamValue IPlugVST3Component::getParamNormalized(ParamID id) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (!ValidParam(id))
+        return 0.0;
+    return mHost.GetParam(static_cast<int>(id))->GetNormalized();
+}
+
+// The host mirrors a value on the controller side; the plug-in hears of host changes through
+// the processor's parameter changes, so OnParamChange is not called here.
+tresult IPlugVST3Component::setParamNormalized(ParamID id, ParamValue value) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (!ValidParam(id) || !std::isfinite(value))
+        return kInvalidArgument;
+    mHost.SetParamNormalizedFromController(static_cast<int>(id), std::clamp(value, 0.0, 1.0));
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::setComponentHandler(IComponentHandler* handler) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (handler == mHandler)
+        return kResultOk;
+    if (handler != nullptr)
+        handler->addRef();
+    if (mHandler != nullptr)
+        mHandler->release();
+    mHandler = handler;
+    return kResultOk;
+}
+
+IPlugView* IPlugVST3Component::createView(FIDString /*name*/) { return nullptr; }
+
+// ---- IUnitInfo ----
+
+int32_t IPlugVST3Component::getUnitCount() { return mHost.NParamGroups() + 1; }
+
+tresult IPlugVST3Component::getUnitInfo(int32_t unitIndex, UnitInfo& info) {
+    if (unitIndex < 0 || unitIndex > mHost.NParamGroups())
+        return kInvalidArgument;
+    std::memset(&info, 0, sizeof(info));
+    info.id = unitIndex;
+    info.parentUnitId = unitIndex == 0 ? kNoParentUnitId : kRootUnitId;
+    vst3text::CopyUtf16(info.name,
+                        unitIndex == 0 ? "Root" : mHost.GetParamGroupName(unitIndex - 1));
+    info.programListId = kNoProgramListId;
+    return kResultOk;
+}
+
+int32_t IPlugVST3Component::getProgramListCount() { return 0; }
+
+tresult IPlugVST3Component::getProgramListInfo(int32_t /*listIndex*/, ProgramListInfo& /*info*/) {
+    return kInvalidArgument;
+}
+
+tresult IPlugVST3Component::getProgramName(ProgramListID /*listId*/, int32_t /*programIndex*/,
+                                           String128 /*name*/) {
+    return kInvalidArgument;
+}
+
+tresult IPlugVST3Component::getProgramInfo(ProgramListID /*listId*/, int32_t /*programIndex*/,
+                                           CString /*attributeId*/, String128 /*attributeValue*/) {
+    return kInvalidArgument;
+}
+
+tresult IPlugVST3Component::hasProgramPitchNames(ProgramListID /*listId*/,
+                                                 int32_t /*programIndex*/) {
+    return kResultFalse;
+}
+
+tresult IPlugVST3Component::getProgramPitchName(ProgramListID /*listId*/, int32_t /*programIndex*/,
+                                                int16_t /*midiPitch*/, String128 /*name*/) {
+    return kResultFalse;
+}
+
+UnitID IPlugVST3Component::getSelectedUnit() { return mSelectedUnit; }
+
+tresult IPlugVST3Component::selectUnit(UnitID unitId) {
+    if (unitId < 0 || unitId > mHost.NParamGroups())
+        return kInvalidArgument;
+    mSelectedUnit = unitId;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::getUnitByBus(MediaType /*type*/, BusDirection /*dir*/,
+                                         int32_t /*busIndex*/, int32_t /*channel*/,
+                                         UnitID& unitId) {
+    unitId = kRootUnitId;
+    return kResultOk;
+}
+
+tresult IPlugVST3Component::setUnitProgramData(int32_t /*listOrUnitId*/, int32_t /*programIndex*/,
+                                               IBStream* /*data*/) {
+    return kNotImplemented;
+}
+
+} // namespace iplug

@@ -1,0 +1,180 @@
+#pragma once
+
+// The VST3 object of one plug-in instance: component, audio processor, edit controller and unit
+// information in one object, owning the plug-in and driving it through iplug::HostSide.
+
+#include "framework/host_side.h"
+#include "vst3/vst3_abi.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace iplug {
+
+class IPlugVST3Component final : public vst3::IComponent,
+                                 public vst3::IAudioProcessor,
+                                 public vst3::IEditController,
+                                 public vst3::IUnitInfo,
+                                 public vst3::IProcessContextRequirements,
+                                 public vst3::ITimerHandler,
+                                 private HostNotifications {
+public:
+    static constexpr int kMaxChannels = 6;
+    static constexpr uint64_t kIdleIntervalMs = 20;
+
+    // Takes ownership of the plug-in; the object starts with one reference.
+    explicit IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug);
+    ~IPlugVST3Component();
+    IPlugVST3Component(const IPlugVST3Component&) = delete;
+    IPlugVST3Component& operator=(const IPlugVST3Component&) = delete;
+
+    // FUnknown (one implementation for every base)
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    // IPluginBase (shared by the component and the controller sides)
+    vst3::tresult initialize(vst3::FUnknown* context) override;
+    vst3::tresult terminate() override;
+
+    // IComponent
+    vst3::tresult getControllerClassId(vst3::TUID classId) override;
+    vst3::tresult setIoMode(vst3::IoMode mode) override;
+    int32_t getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
+    vst3::tresult getBusInfo(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                             vst3::BusInfo& bus) override;
+    vst3::tresult getRoutingInfo(vst3::RoutingInfo& inInfo, vst3::RoutingInfo& outInfo) override;
+    vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                              vst3::TBool state) override;
+    vst3::tresult setActive(vst3::TBool state) override;
+    vst3::tresult setState(vst3::IBStream* state) override;
+    vst3::tresult getState(vst3::IBStream* state) override;
+
+    // IAudioProcessor
+    vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, int32_t numIns,
+                                     vst3::SpeakerArrangement* outputs, int32_t numOuts) override;
+    vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index,
+                                    vst3::SpeakerArrangement& arr) override;
+    vst3::tresult canProcessSampleSize(int32_t symbolicSampleSize) override;
+    uint32_t getLatencySamples() override;
+    vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+    vst3::tresult setProcessing(vst3::TBool state) override;
+    vst3::tresult process(vst3::ProcessData& data) override;
+    uint32_t getTailSamples() override;
+
+    // IProcessContextRequirements
+    uint32_t getProcessContextRequirements() override;
+
+    // IEditController
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+    vst3::tresult setControllerState(vst3::IBStream* state) override;
+    vst3::tresult getControllerState(vst3::IBStream* state) override;
+    int32_t getParameterCount() override;
+    vst3::tresult getParameterInfo(int32_t paramIndex, vst3::ParameterInfo& info) override;
+    vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
+                                        vst3::String128 string) override;
+    vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* string,
+                                        vst3::ParamValue& valueNormalized) override;
+    vst3::ParamValue normalizedParamToPlain(vst3::ParamID id,
+                                            vst3::ParamValue valueNormalized) override;
+    vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) override;
+    vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+    vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
+    vst3::IPlugView* createView(vst3::FIDString name) override;
+
+    // IUnitInfo
+    int32_t getUnitCount() override;
+    vst3::tresult getUnitInfo(int32_t unitIndex, vst3::UnitInfo& info) override;
+    int32_t getProgramListCount() override;
+    vst3::tresult getProgramListInfo(int32_t listIndex, vst3::ProgramListInfo& info) override;
+    vst3::tresult getProgramName(vst3::ProgramListID listId, int32_t programIndex,
+                                 vst3::String128 name) override;
+    vst3::tresult getProgramInfo(vst3::ProgramListID listId, int32_t programIndex,
+                                 vst3::CString attributeId,
+                                 vst3::String128 attributeValue) override;
+    vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, int32_t programIndex) override;
+    vst3::tresult getProgramPitchName(vst3::ProgramListID listId, int32_t programIndex,
+                                      int16_t midiPitch, vst3::String128 name) override;
+    vst3::UnitID getSelectedUnit() override;
+    vst3::tresult selectUnit(vst3::UnitID unitId) override;
+    vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, int32_t busIndex,
+                               int32_t channel, vst3::UnitID& unitId) override;
+    vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
+                                     vst3::IBStream* data) override;
+
+    // ITimerHandler: the host's run loop calls this every 20 ms.
+    void onTimer() override;
+
+    // True while OnIdle is driven by the component's own timer thread (no host run loop).
+    bool UsesOwnIdleThread() const { return mIdleThread.joinable(); }
+
+private:
+    // HostNotifications: what the plug-in tells the host.
+    void BeginEdit(int paramIdx) override;
+    void PerformEdit(int paramIdx, double normalized) override;
+    void EndEdit(int paramIdx) override;
+    void LatencyChanged(int latencySamples) override;
+    void ParamValuesChanged() override;
+
+    bool ValidParam(vst3::ParamID id) const;
+    int CollectParameterChanges(vst3::IParameterChanges* changes);
+    void RunIdle();
+    void StartIdleTimer(vst3::FUnknown* context);
+    void StopIdleTimer();
+    bool IdleThreadStopping();
+
+    std::atomic<uint32_t> mRefCount{1};
+    HostSide mHost;
+
+    // Every controller-side call and every idle tick runs under this lock, so OnIdle never
+    // overlaps a controller call even when it runs on the component's own timer thread. It is
+    // recursive because a host may call back into the controller from a notification the idle
+    // tick sends. The audio thread never takes it.
+    std::recursive_mutex mControllerMutex;
+
+    bool mInitialized = false;
+    bool mHostIdentified = false;
+    vst3::FUnknown* mContext = nullptr;
+    vst3::IComponentHandler* mHandler = nullptr;
+
+    // Idle timer: the host's run loop when the context offers one, else a thread of our own.
+    vst3::IRunLoop* mRunLoop = nullptr;
+    std::thread mIdleThread;
+    std::mutex mIdleThreadMutex;
+    std::condition_variable mIdleThreadWake;
+    bool mIdleThreadStop = false;
+
+    // Audio configuration (changed only while inactive).
+    vst3::SpeakerArrangement mArrangement = vst3::kStereo;
+    int mChannels = 2;
+    bool mInputBusActive = true;
+    bool mOutputBusActive = true;
+    bool mSetupDone = false;
+    int mMaxBlock = 0;
+    std::atomic<bool> mActive{false};
+    std::atomic<bool> mProcessing{false};
+
+    // Double buffers for 32-bit hosts, sized by setupProcessing, and room for one change per
+    // parameter queue of a block; nothing is allocated on the audio thread.
+    std::vector<double> mConvertStorage;
+    std::array<double*, kMaxChannels> mConvertIn{};
+    std::array<double*, kMaxChannels> mConvertOut{};
+    std::vector<HostSide::ParamChange> mChanges;
+
+    // Units: the root unit, then one per parameter group (unit id = group index + 1).
+    vst3::UnitID mSelectedUnit = vst3::kRootUnitId;
+
+    // The host's bypass flag saved behind the state chunk; the plug-in has no bypass of its
+    // own, so it is only carried from the loaded project to the next save.
+    int32_t mBypass = 0;
+    std::atomic<bool> mLatencyRestartPending{false};
+};
+
+} // namespace iplug
