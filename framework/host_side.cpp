@@ -123,16 +123,17 @@ int HostSide::ProcessBlock(const ProcessData& data) {
         data.nInChans > mPlug->MaxNInChannels() || data.nOutChans > mPlug->MaxNOutChannels() ||
         (data.nChanges > 0 && !data.changes))
         return kErrBadArgument;
-    if (data.nInChans > 0 && !data.inputs)
-        return kErrBadArgument;
-    if (data.nOutChans > 0 && !data.outputs)
-        return kErrBadArgument;
-    for (int c = 0; c < data.nInChans; ++c)
-        if (!data.inputs[c])
+    // A block without samples only carries parameter changes; its buffers may be missing.
+    if (data.nFrames > 0) {
+        if ((data.nInChans > 0 && !data.inputs) || (data.nOutChans > 0 && !data.outputs))
             return kErrBadArgument;
-    for (int c = 0; c < data.nOutChans; ++c)
-        if (!data.outputs[c])
-            return kErrBadArgument;
+        for (int c = 0; c < data.nInChans; ++c)
+            if (!data.inputs[c])
+                return kErrBadArgument;
+        for (int c = 0; c < data.nOutChans; ++c)
+            if (!data.outputs[c])
+                return kErrBadArgument;
+    }
 
     int result = kOk;
     for (int i = 0; i < data.nChanges; ++i) {
@@ -146,11 +147,12 @@ int HostSide::ProcessBlock(const ProcessData& data) {
         mPlug->OnParamChange(change.paramIdx, kHost, change.sampleOffset);
     }
 
-    mPlug->mNInConnected.store(data.nInChans, std::memory_order_relaxed);
-    mPlug->mNOutConnected.store(data.nOutChans, std::memory_order_relaxed);
-    mPlug->mTimeInfo = data.timeInfo;
-    if (data.nFrames > 0)
+    if (data.nFrames > 0) {
+        mPlug->mNInConnected.store(data.nInChans, std::memory_order_relaxed);
+        mPlug->mNOutConnected.store(data.nOutChans, std::memory_order_relaxed);
+        mPlug->mTimeInfo = data.timeInfo;
         mPlug->ProcessBlock(data.inputs, data.outputs, data.nFrames);
+    }
     return result;
 }
 

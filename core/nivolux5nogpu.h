@@ -1,0 +1,192 @@
+#pragma once
+
+// The plug-in object: one per plug-in slot of the host. It declares itself to the framework,
+// owns every piece of state (parameter mirrors, the flags that hand work from the audio thread
+// to the idle thread, the meter engines, the weighting banks, the editor's control indices,
+// the preset store and the plug-in lock) and overrides the framework's hooks.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/ext_pdc_handler.h"
+#include "core/param_ids.h"
+#include "core/plug_paths.h"
+#include "core/preset_manager.h"
+#include "core/xml_parameters.h"
+#include "core/xml_preset.h"
+#include "engines/dial_meter.h"
+#include "engines/ebu_meter.h"
+#include "engines/weighting_filter.h"
+#include "framework/ptr_list.h"
+
+#if defined(NIVOLUX_API_VST2)
+#include "framework/iplug_vst2.h"
+using NivoluxPlugBase = iplug::IPlugVST2;
+#else
+#include "framework/iplug_vst3.h"
+using NivoluxPlugBase = iplug::IPlugVST3;
+#endif
+
+// The framework configuration of the plug-in class.
+iplug::Config MakeNivoluxConfig();
+
+class Nivolux5nogpu : public NivoluxPlugBase,
+                      public IMPlugPaths,
+                      public IExtPDCHandler,
+                      public IXMLPreset,
+                      public IXMLParameters {
+public:
+    explicit Nivolux5nogpu(const iplug::InstanceInfo& info);
+    ~Nivolux5nogpu() override;
+
+    // The engine records, read outside the plug-in lock (idle refresh, match actions).
+    // While a reader exists, CreateMeters keeps the records it replaces alive, so a reader
+    // never touches a deleted engine; it sees either the old or the new record.
+    class EngineReader {
+    public:
+        explicit EngineReader(const Nivolux5nogpu& plug);
+        ~EngineReader();
+        EngineReader(const EngineReader&) = delete;
+        EngineReader& operator=(const EngineReader&) = delete;
+        const IEBUMeter* EBU() const { return mEBU; }
+        const IDIALMeter* DIAL() const { return mDIAL; }
+
+    private:
+        const Nivolux5nogpu& mPlug;
+        const IEBUMeter* mEBU;
+        const IDIALMeter* mDIAL;
+    };
+
+    // Read-outs for tests and the host stand-in.
+    double GetGUIScale() const { return mGUIScale.load(std::memory_order_relaxed); }
+    int32_t GetFirstEditorOnlyAction() const { return mFirstEditorOnlyAction; }
+    iplug::IParam* GetEditorOnlyParam(int idx) { return mEditorOnlyParams.Get(idx); }
+    int NEditorOnlyParams() const { return mEditorOnlyParams.GetSize(); }
+    // Interval in samples and counter of the meters (0), values (1) and output-parameter (2)
+    // refresh.
+    int32_t GetIntervalSamples(int which) const { return mIntervals[which].intervalSamples; }
+    int32_t GetIntervalCounter(int which) const { return mIntervals[which].counter; }
+    bool MetersDue() const { return mMetersDue.load(std::memory_order_relaxed); }
+    bool ValuesDue() const { return mValuesDue.load(std::memory_order_relaxed); }
+    bool OutputParamsDue() const { return mOutputParamsDue.load(std::memory_order_relaxed); }
+    bool ResizePending() const { return mResizePending.load(std::memory_order_relaxed); }
+    bool TransportRunning() const { return mTransportRunning.load(std::memory_order_relaxed); }
+    const IPresetManager& GetPresetStore() const { return mPresets; }
+
+protected:
+    void OnUIOpen() override;
+    void OnUIClose() override;
+    void OnParamChange(int paramIdx, int source, int sampleOffset) override;
+    bool SerializeState(iplug::IByteChunk& chunk) const override;
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+    void OnIdle() override;
+    void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    void OnReset() override;
+    void OnActivate(bool active) override;
+    int IdentifyHost(const char* productName) override;
+
+private:
+    struct IntervalCounter {
+        int32_t intervalSamples = 0;
+        int32_t counter = 0;
+    };
+
+    void InitParams();
+    void CreateMeters();
+    void InitEditorFunctions();
+    void ProcessMeters(double** inputs, double** outputs, int32_t nFrames, int32_t nIn,
+                       int32_t nOut);
+    // OnParamChange parts.
+    void ResetEngines();
+    void ReinitEngines();
+    void RunMatchAction(int paramIdx);
+    void CommonEnd();
+    // Sets a host parameter from the plug-in: stepped and clamped, the host informed and the
+    // controls updated, without OnParamChange.
+    void SetParamFromPlugin(int paramIdx, double value);
+    // Idle parts.
+    void WriteOutputParameters();
+    void SetOutputParameter(double value, int32_t paramIdx);
+    // Every engine and weighting bank restarts its measurement (plug-in lock held).
+    void ResetEnginesLocked();
+
+    std::atomic<double> mSampleRate{44100.0};
+    int32_t mBlockSize = 0;
+    std::atomic<int32_t> mPendingLatency{0};
+    std::atomic<bool> mTransportRunning{false};
+    std::atomic<bool> mAboutRequested{false};
+    std::atomic<bool> mUpdateCheckRequested{false};
+    std::mutex mPluginLock;
+    double mEditorFrameRate = 60.0;
+    std::atomic<bool> mMetersDue{false};
+    std::atomic<bool> mValuesDue{false};
+    std::atomic<bool> mOutputParamsDue{false};
+    std::atomic<bool> mResizePending{false};
+    std::atomic<double> mGUIScale{1.0};
+    int32_t mOnlineUpdateCheckDefault = 1;
+
+    // Parameter mirrors: the current value of every setting the processing needs.
+    std::atomic<int32_t> mTooltips{1};
+    std::atomic<int32_t> mTruePeak{1};
+    std::atomic<int32_t> mNoResetOnSync{0};
+    std::atomic<int32_t> mNoOutputLink{0};
+    std::atomic<int32_t> mMeterType{kTypeRMS};
+    std::atomic<int32_t> mSync{0};
+    std::atomic<int32_t> mWriteAutomationData{0};
+    std::atomic<int32_t> mRMSChannelConfig{0};
+    std::atomic<int32_t> mRMSMode{0};
+    std::atomic<double> mRMSWindowMs{600.0};
+    std::atomic<double> mRMSGainDb{0.0};
+    std::atomic<double> mRMSRefLevel{-18.0};
+    std::atomic<int32_t> mRMSDelta{0};
+    std::atomic<int32_t> mRMSWFilterMode{0};
+    std::atomic<int32_t> mEBUChannelConfig{1};
+    std::atomic<double> mEBUGainDb{0.0};
+    std::atomic<double> mEBURefLevel{-23.0};
+    std::atomic<int32_t> mEBUDelta{0};
+    std::atomic<int32_t> mDIALChannelConfig{1};
+    std::atomic<double> mDIALGainDb{0.0};
+    std::atomic<double> mDIALRefLevel{-24.0};
+    std::atomic<int32_t> mDIALDelta{0};
+    std::atomic<double> mDIALWindowMs{10000.0};
+
+    // Last values seen of "Reset" and the eleven match parameters.
+    int32_t mPushMirrors[12] = {};
+
+    double mDisplayIntervalsMs[3] = {50.0, 100.0, 50.0};
+    IntervalCounter mIntervals[3];
+
+    // Engines: replaced only by CreateMeters, under the plug-in lock.
+    std::atomic<IEBUMeter*> mEBUMeter{nullptr};
+    std::atomic<IDIALMeter*> mDIALMeter{nullptr};
+    // Readers of the engine records outside the plug-in lock (EngineReader).
+    mutable std::atomic<int32_t> mEngineReaders{0};
+    IWeightingFilter mWeightingBanks[6];
+
+    // Control indices of the editor (written by the layout).
+    int32_t mPeakLabelIdx = -1;
+    int32_t mTruePeakLabelIdx = -1;
+    int32_t mRMSBackgroundIdx = -1;
+    int32_t mLeqMBackgroundIdx = -1;
+    std::vector<int32_t> mRMSGroup;
+    std::vector<int32_t> mEBUGroup;
+    std::vector<int32_t> mDIALGroup;
+    int32_t mRMSReadoutIdx[6][2] = {};
+    int32_t mEBUReadoutIdx[7][2] = {};
+    int32_t mDIALReadoutIdx[7][2] = {};
+    int32_t mChannelLabelIdx[6] = {};
+    int32_t mClipLightIdx[6] = {};
+    int32_t mDIALClipLightIdx[6] = {};
+    int32_t mMeterBarIdx[6] = {};
+    int32_t mDIALMeterBarIdx[6] = {};
+    int32_t mChannelPeakIdx[6] = {};
+    int32_t mUpdateIconIdx = -1;
+
+    iplug::PtrList<iplug::IParam> mEditorOnlyParams;
+    int32_t mFirstEditorOnlyAction = -1;
+    std::atomic<bool> mLayoutDone{false};
+    IPresetManager mPresets;
+    std::atomic<bool> mUIOpen{false};
+};

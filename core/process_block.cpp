@@ -1,0 +1,173 @@
+#include <cmath>
+
+#include "core/nivolux5nogpu.h"
+#include "framework/editor_delegate.h"
+
+namespace {
+
+// Channels measured and written, as a bit per channel 0 .. 5.
+uint32_t SelectedChannels(int32_t type, int32_t rmsConfig, int32_t ebuConfig, int32_t dialConfig) {
+    switch (type) {
+    case kTypeRMS:
+        switch (rmsConfig) {
+        case 0:
+            return 0x03; // Stereo
+        case 1:
+            return 0x01; // Left
+        case 2:
+            return 0x02; // Right
+        case 3:
+            return 0x0F; // 4 Ch.
+        case 4:
+            return 0x3F; // 6 Ch.
+        default:
+            return 0;
+        }
+    case kTypeEBU:
+    case kTypeDIAL: {
+        const int32_t config = type == kTypeEBU ? ebuConfig : dialConfig;
+        switch (config) {
+        case 0:
+            return 0x01; // 1.0
+        case 1:
+            return 0x03; // 2.0
+        case 2:
+            return 0x0F; // 4.0
+        case 3:
+            return 0x1F; // 4.1
+        case 4:
+            return 0x3F; // 5.1
+        default:
+            return 0;
+        }
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void Nivolux5nogpu::ProcessBlock(double** inputs, double** outputs, int nFrames) {
+    std::lock_guard<std::mutex> lock(mPluginLock);
+    const int32_t requested = mRequestedLatency.load(std::memory_order_relaxed);
+    if (GetHost() == 2 && requested != GetLatency())
+        SetLatency(requested);
+
+    const int32_t nIn = NInChansConnected();
+    const int32_t nOut = NOutChansConnected();
+    if (nIn > 0 && nOut > 0)
+        ProcessMeters(inputs, outputs, nFrames, nIn, nOut);
+
+    const iplug::IEditorView* view = GetEditorView();
+    if (mLayoutDone.load(std::memory_order_relaxed) && view && view->NControls() > 0) {
+        IntervalCounter& meters = mIntervals[0];
+        meters.counter += nFrames;
+        if (meters.counter >= meters.intervalSamples) {
+            meters.counter %= meters.intervalSamples;
+            mMetersDue.store(true, std::memory_order_relaxed);
+        }
+        IntervalCounter& values = mIntervals[1];
+        values.counter += nFrames;
+        if (values.counter >= values.intervalSamples) {
+            values.counter %= values.intervalSamples;
+            mValuesDue.store(true, std::memory_order_relaxed);
+        }
+    }
+}
+
+void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFrames, int32_t nIn,
+                                  int32_t nOut) {
+    double* in[6] = {};
+    double* out[6] = {};
+    for (int32_t k = 0; k < 6; ++k) {
+        in[k] = k < nIn ? inputs[k] : nullptr;
+        out[k] = k < nOut ? outputs[k] : nullptr;
+    }
+
+    // The mirrors change between blocks (host changes come before the block, editor changes
+    // at any time); one snapshot per block keeps the block consistent.
+    const int32_t type = mMeterType.load(std::memory_order_relaxed);
+    const int32_t sync = mSync.load(std::memory_order_relaxed);
+    const int32_t noResetOnSync = mNoResetOnSync.load(std::memory_order_relaxed);
+    const int32_t noOutputLink = mNoOutputLink.load(std::memory_order_relaxed);
+    const int32_t writeAutomation = mWriteAutomationData.load(std::memory_order_relaxed);
+    const uint8_t truePeak = mTruePeak.load(std::memory_order_relaxed) == 1 ? 1 : 0;
+    const int32_t ebuConfig = mEBUChannelConfig.load(std::memory_order_relaxed);
+    const int32_t dialConfig = mDIALChannelConfig.load(std::memory_order_relaxed);
+    const uint32_t selected = SelectedChannels(
+        type, mRMSChannelConfig.load(std::memory_order_relaxed), ebuConfig, dialConfig);
+
+    double gain = 1.0;
+    if (type == kTypeRMS || type == kTypeEBU || type == kTypeDIAL) {
+        const double gainDb = type == kTypeRMS   ? mRMSGainDb.load(std::memory_order_relaxed)
+                              : type == kTypeEBU ? mEBUGainDb.load(std::memory_order_relaxed)
+                                                 : mDIALGainDb.load(std::memory_order_relaxed);
+        gain = gainDb > -144.0 ? std::exp(gainDb * 0.11512925464970228) : 0.0;
+    }
+
+    const iplug::ITimeInfo& time = GetTimeInfo();
+    const bool tempoUnknown = time.mTempo == -1.0;
+    const bool transportRuns = time.mTransportIsRunning;
+    bool running = mTransportRunning.load(std::memory_order_relaxed);
+
+    IEBUMeter& ebu = *mEBUMeter.load(std::memory_order_relaxed);
+    IDIALMeter& dial = *mDIALMeter.load(std::memory_order_relaxed);
+    IntervalCounter& outputCounter = mIntervals[2];
+    bool outputDue = false;
+
+    for (int32_t i = 0; i < nFrames; ++i) {
+        double x[6];
+        double s[6];
+        for (int32_t k = 0; k < 6; ++k) {
+            x[k] = in[k] ? in[k][i] : 0.0;
+            s[k] = 0.0;
+            if (selected & (1u << k)) {
+                x[k] *= gain;
+                s[k] = x[k];
+            }
+        }
+
+        if (sync != 0) {
+            if (tempoUnknown) {
+                running = true;
+            } else if (transportRuns && !running) {
+                running = true;
+                if (noResetOnSync == 0)
+                    ResetEnginesLocked();
+            } else {
+                running = transportRuns;
+            }
+        }
+
+        const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
+        if (type == kTypeEBU) {
+            IEBUMeter::ProcessPeak(ebu, s[0], s[1], s[2], s[3], s[4], s[5], ebuConfig, truePeak);
+            IEBUMeter::Process(ebu, s[0], s[1], s[2], s[3], s[4], s[5], ebuConfig, run);
+        } else if (type == kTypeDIAL) {
+            IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, truePeak);
+            IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
+        }
+
+        if (++outputCounter.counter >= outputCounter.intervalSamples) {
+            outputCounter.counter = 0;
+            if (writeAutomation != 0)
+                outputDue = true;
+        }
+
+        if (noOutputLink == 1) {
+            for (int32_t k = 0; k < 6; ++k)
+                if (out[k])
+                    out[k][i] = x[k];
+        } else {
+            for (int32_t k = 0; k < 6; ++k)
+                if ((selected & (1u << k)) && out[k])
+                    out[k][i] = x[k];
+        }
+    }
+
+    if (sync != 0)
+        mTransportRunning.store(running, std::memory_order_relaxed);
+    if (outputDue)
+        mOutputParamsDue.store(true, std::memory_order_relaxed);
+}
