@@ -81,6 +81,7 @@ Nivolux5nogpu::Nivolux5nogpu(const iplug::InstanceInfo& info)
 }
 
 Nivolux5nogpu::~Nivolux5nogpu() {
+    delete mRMSMeter.exchange(nullptr);
     delete mEBUMeter.exchange(nullptr);
     delete mDIALMeter.exchange(nullptr);
     mEditorOnlyParams.Empty(true);
@@ -95,6 +96,7 @@ Nivolux5nogpu::EngineReader::EngineReader(const Nivolux5nogpu& plug) : mPlug(plu
     // Announce the reader before taking the pointers: CreateMeters swaps the pointers first
     // and then waits for the count, so either it waits for us or we see the new records.
     mPlug.mEngineReaders.fetch_add(1, std::memory_order_seq_cst);
+    mRMS = mPlug.mRMSMeter.load(std::memory_order_seq_cst);
     mEBU = mPlug.mEBUMeter.load(std::memory_order_seq_cst);
     mDIAL = mPlug.mDIALMeter.load(std::memory_order_seq_cst);
 }
@@ -113,16 +115,23 @@ void Nivolux5nogpu::CreateMeters() {
         mIntervals[i].counter = 0;
     }
 
+    auto rms = std::make_unique<IRMSMeter>();
+    IRMSMeter::Init(*rms, 10.0, 10000.0, sampleRate);
+    // Window, mode and offsets; "AES17" always measures over 600 ms with +3.0103 dB.
+    IRMSMeter::ApplySettings(*rms, mRMSMode.load(std::memory_order_relaxed),
+                             mRMSWindowMs.load(std::memory_order_relaxed));
     auto ebu = std::make_unique<IEBUMeter>();
     IEBUMeter::Init(*ebu, sampleRate);
     auto dial = std::make_unique<IDIALMeter>();
     IDIALMeter::Init(*dial, sampleRate, mDIALWindowMs.load(std::memory_order_relaxed));
 
+    IRMSMeter* oldRMS = mRMSMeter.exchange(rms.release(), std::memory_order_seq_cst);
     IEBUMeter* oldEBU = mEBUMeter.exchange(ebu.release(), std::memory_order_seq_cst);
     IDIALMeter* oldDIAL = mDIALMeter.exchange(dial.release(), std::memory_order_seq_cst);
     // A reader that started before the swap may still hold the old records.
     while (mEngineReaders.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
+    delete oldRMS;
     delete oldEBU;
     delete oldDIAL;
 
@@ -149,6 +158,7 @@ void Nivolux5nogpu::OnReset() {
 }
 
 void Nivolux5nogpu::ResetEnginesLocked() {
+    IRMSMeter::Reset(*mRMSMeter.load(std::memory_order_relaxed));
     IEBUMeter::Reset(*mEBUMeter.load(std::memory_order_relaxed));
     IDIALMeter::Reset(*mDIALMeter.load(std::memory_order_relaxed));
     for (IWeightingFilter& bank : mWeightingBanks)

@@ -18,6 +18,7 @@
 #include "core/xml_preset.h"
 #include "engines/dial_meter.h"
 #include "engines/ebu_meter.h"
+#include "engines/rms_meter.h"
 #include "engines/weighting_filter.h"
 #include "framework/ptr_list.h"
 
@@ -50,11 +51,13 @@ public:
         ~EngineReader();
         EngineReader(const EngineReader&) = delete;
         EngineReader& operator=(const EngineReader&) = delete;
+        const IRMSMeter* RMS() const { return mRMS; }
         const IEBUMeter* EBU() const { return mEBU; }
         const IDIALMeter* DIAL() const { return mDIAL; }
 
     private:
         const Nivolux5nogpu& mPlug;
+        const IRMSMeter* mRMS;
         const IEBUMeter* mEBU;
         const IDIALMeter* mDIAL;
     };
@@ -159,6 +162,7 @@ private:
     IntervalCounter mIntervals[3];
 
     // Engines: replaced only by CreateMeters, under the plug-in lock.
+    std::atomic<IRMSMeter*> mRMSMeter{nullptr};
     std::atomic<IEBUMeter*> mEBUMeter{nullptr};
     std::atomic<IDIALMeter*> mDIALMeter{nullptr};
     // Readers of the engine records outside the plug-in lock (EngineReader).

@@ -95,8 +95,11 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     const uint8_t truePeak = mTruePeak.load(std::memory_order_relaxed) == 1 ? 1 : 0;
     const int32_t ebuConfig = mEBUChannelConfig.load(std::memory_order_relaxed);
     const int32_t dialConfig = mDIALChannelConfig.load(std::memory_order_relaxed);
-    const uint32_t selected = SelectedChannels(
-        type, mRMSChannelConfig.load(std::memory_order_relaxed), ebuConfig, dialConfig);
+    const int32_t rmsConfig = mRMSChannelConfig.load(std::memory_order_relaxed);
+    const uint32_t selected = SelectedChannels(type, rmsConfig, ebuConfig, dialConfig);
+    const int32_t weighting = mRMSWFilterMode.load(std::memory_order_relaxed);
+    const int32_t weightingClass = RmsWeightingClass(weighting);
+    const uint8_t loudnessMode = weighting == IWeightingFilter::kLeqM ? 1 : 0;
 
     double gain = 1.0;
     if (type == kTypeRMS || type == kTypeEBU || type == kTypeDIAL) {
@@ -111,6 +114,7 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     const bool transportRuns = time.mTransportIsRunning;
     bool running = mTransportRunning.load(std::memory_order_relaxed);
 
+    IRMSMeter& rms = *mRMSMeter.load(std::memory_order_relaxed);
     IEBUMeter& ebu = *mEBUMeter.load(std::memory_order_relaxed);
     IDIALMeter& dial = *mDIALMeter.load(std::memory_order_relaxed);
     IntervalCounter& outputCounter = mIntervals[2];
@@ -141,7 +145,19 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
         }
 
         const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
-        if (type == kTypeEBU) {
+        if (type == kTypeRMS) {
+            IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
+            // While sync holds the transport, only the channel strips move.
+            if (sync == 0 || running) {
+                IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5],
+                                       truePeak ? 1.0 : 0.0, rmsConfig);
+                double w[6];
+                for (int32_t k = 0; k < 6; ++k)
+                    w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);
+                IRMSMeter::Process(rms, w[0], w[1], w[2], w[3], w[4], w[5], rmsConfig,
+                                   weightingClass, loudnessMode);
+            }
+        } else if (type == kTypeEBU) {
             IEBUMeter::ProcessPeak(ebu, s[0], s[1], s[2], s[3], s[4], s[5], ebuConfig, truePeak);
             IEBUMeter::Process(ebu, s[0], s[1], s[2], s[3], s[4], s[5], ebuConfig, run);
         } else if (type == kTypeDIAL) {

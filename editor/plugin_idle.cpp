@@ -36,6 +36,16 @@ void Nivolux5nogpu::WriteOutputParameters() {
         // engines must not be held meanwhile.
         EngineReader engines(*this);
         switch (mMeterType.load(std::memory_order_relaxed)) {
+        case kTypeRMS: {
+            const IRMSMeter& m = *engines.RMS();
+            outputs[count++] = {kOutRMSIL, IRMSMeter::GetIntegrated(m, 1)};
+            outputs[count++] = {kOutRMSML, IRMSMeter::GetRMS(m)};
+            outputs[count++] = {kOutRMSMLMax, IRMSMeter::GetRMSMax(m)};
+            outputs[count++] = {kOutRMSPeakMax, IRMSMeter::GetSamplePeakMax(m)};
+            outputs[count++] = {kOutRMSTPMax, IRMSMeter::GetPeakMax(m)};
+            outputs[count++] = {kOutRMSCrest, IRMSMeter::GetCrest(m)};
+            break;
+        }
         case kTypeEBU: {
             const IEBUMeter& m = *engines.EBU();
             outputs[count++] = {kOutEBUIL, Round1(m.integrator.integratedLevel.load())};

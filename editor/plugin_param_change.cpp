@@ -160,6 +160,9 @@ void Nivolux5nogpu::ResetEngines() {
 void Nivolux5nogpu::ReinitEngines() {
     std::lock_guard<std::mutex> lock(mPluginLock);
     const double sampleRate = mSampleRate.load(std::memory_order_relaxed);
+    IRMSMeter::ApplySettings(*mRMSMeter.load(std::memory_order_relaxed),
+                             mRMSMode.load(std::memory_order_relaxed),
+                             mRMSWindowMs.load(std::memory_order_relaxed));
     const int32_t weighting = mRMSWFilterMode.load(std::memory_order_relaxed);
     for (IWeightingFilter& bank : mWeightingBanks)
         IWeightingFilter::Init(bank, weighting, sampleRate);
@@ -179,9 +182,24 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
         // Only the read-out needs the engines; the reader ends before the engine reset
         // takes the plug-in lock.
         EngineReader engines(*this);
+        const IRMSMeter& rms = *engines.RMS();
         const IEBUMeter& ebu = *engines.EBU();
         const IDIALMeter& dial = *engines.DIAL();
         switch (paramIdx) {
+        case kMatchRMSI:
+            measured = IRMSMeter::GetIntegrated(rms, 1);
+            ignored = measured <= -144.0;
+            break;
+        case kMatchRMSMLMax:
+            measured = IRMSMeter::GetRMSMax(rms);
+            ignored = measured <= -144.0;
+            break;
+        case kMatchRMSPeakMax:
+            measured = IRMSMeter::GetSamplePeakMax(rms);
+            break;
+        case kMatchRMSTPMax:
+            measured = IRMSMeter::GetPeakMax(rms);
+            break;
         case kMatchEBUI: {
             const IGatedIntegrator& g = ebu.integrator;
             measured = Round1(g.integratedLevel.load(std::memory_order_relaxed));
@@ -213,14 +231,17 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
             measured = GetTruePeakMax(dial);
             break;
         default:
-            // The RMS matches need the RMS engine.
             return;
         }
     }
     if (ignored)
         return;
 
-    if (paramIdx <= kMatchEBUTPMax) {
+    if (paramIdx <= kMatchRMSTPMax) {
+        gainIdx = kRMSGain;
+        reference = mRMSRefLevel.load(std::memory_order_relaxed);
+        gain = mRMSGainDb.load(std::memory_order_relaxed);
+    } else if (paramIdx <= kMatchEBUTPMax) {
         gainIdx = kEBUGain;
         reference = mEBURefLevel.load(std::memory_order_relaxed);
         gain = mEBUGainDb.load(std::memory_order_relaxed);
@@ -231,7 +252,10 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
     }
     SetParamFromPlugin(gainIdx, reference - (measured - gain));
     const double newGain = GetParam(gainIdx)->Value();
-    (gainIdx == kEBUGain ? mEBUGainDb : mDIALGainDb).store(newGain, std::memory_order_relaxed);
+    std::atomic<double>& gainMirror = gainIdx == kRMSGain   ? mRMSGainDb
+                                      : gainIdx == kEBUGain ? mEBUGainDb
+                                                            : mDIALGainDb;
+    gainMirror.store(newGain, std::memory_order_relaxed);
     ResetEngines();
 }
 
