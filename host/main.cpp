@@ -140,13 +140,13 @@ int RequireParam(const Vst3Host& host, const std::string& name) {
     return index;
 }
 
-// Applies "NAME=VALUE": VALUE is a plain number in the parameter's range or one of its display
-// texts ("Leq(A)", "On").
 struct Setting {
     int index = 0;
     double normalized = 0.0;
 };
 
+// Reads "NAME=VALUE": VALUE is a plain number in the parameter's range or one of its display
+// texts ("Leq(A)", "On").
 Setting ParseSetting(const Vst3Host& host, const std::string& setting) {
     const size_t eq = setting.find('=');
     if (eq == std::string::npos || eq == 0)
@@ -157,9 +157,13 @@ Setting ParseSetting(const Vst3Host& host, const std::string& setting) {
     const HostParam& p = host.Params()[static_cast<size_t>(index)];
     if (p.readOnly)
         Fail("parameter '" + name + "' is written by the plug-in and cannot be set");
+    // A list value is taken by its display text first, so "5.1" means the layout "5.1" and
+    // not the fifth entry; a plain number in the parameter's range works for every parameter.
+    double normalized = 0.0;
+    if (p.isList && host.TextToNormalized(index, text, normalized))
+        return {index, normalized};
     char* end = nullptr;
     const double plain = std::strtod(text.c_str(), &end);
-    double normalized = 0.0;
     if (!text.empty() && end && *end == '\0' && std::isfinite(plain)) {
         const double lo = std::min(p.minPlain, p.maxPlain);
         const double hi = std::max(p.minPlain, p.maxPlain);
@@ -325,8 +329,11 @@ FileResult MeasureFile(const Options& o, const std::string& file) {
 std::string FormatLevel(double v) {
     if (v <= kSilenceDb)
         return "-inf";
+    double tenth = std::floor(v * 10.0 + 0.5) / 10.0;
+    if (tenth == 0.0)
+        tenth = 0.0; // no "-0.0"
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
+    std::snprintf(text, sizeof text, "%.1f", tenth);
     return text;
 }
 

@@ -166,7 +166,11 @@ TEST_P(CliEbuLevelTest, StereoSineGivesItsIntegratedLoudness) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CliEbuLevelTest,
-                         ::testing::Values(LevelCase{-23.0, -23.0}, LevelCase{-33.0, -33.0}));
+                         ::testing::Values(LevelCase{-23.0, -23.0}, LevelCase{-33.0, -33.0}),
+                         [](const auto& info) {
+                             return "Peak" +
+                                    std::to_string(static_cast<int>(-info.param.peakDbfs)) + "dBFS";
+                         });
 
 TEST_F(CliTest, SurroundFileIsMeasuredWithItsChannelWeights) {
     // 5.1 order L R C LFE Ls Rs: the same sine in a surround channel counts +1.5 dB, in LFE not.
