@@ -697,6 +697,8 @@ IRECT IGraphics::DrawDirty() {
     }
     mInvalid = IRECT();
     // Antialiased edges reach one pixel beyond a rectangle.
+    if (region.Empty())
+        return IRECT();
     region = region.GetPadded(1.f);
     const IRECT bounds = GetBounds();
     region = IRECT(std::max(region.L, bounds.L), std::max(region.T, bounds.T),
@@ -833,6 +835,22 @@ bool IGraphics::HitPopupItem(float x, float y, int& menuIdx, int& itemIdx) const
         menuIdx = m;
         itemIdx = -1;
         return true;
+    }
+    return false;
+}
+
+bool IGraphics::GetPopupItemBounds(int level, int itemIdx, IRECT& bounds) const {
+    if (level < 0 || level >= static_cast<int>(mPopup.open.size()))
+        return false;
+    const OpenMenu& om = mPopup.open[static_cast<size_t>(level)];
+    float top = om.bounds.T + 2.f;
+    for (int i = 0; i < om.menu->NItems(); ++i) {
+        const float h = om.menu->GetItem(i)->GetIsSeparator() ? 7.f : om.itemH;
+        if (i == itemIdx) {
+            bounds = IRECT(om.bounds.L, top, om.bounds.R, top + h);
+            return true;
+        }
+        top += h;
     }
     return false;
 }

@@ -160,6 +160,8 @@ public:
     void CreatePopupMenu(IPopupMenu& menu, const IRECT& anchor,
                          std::function<void(IPopupMenu*)> completion);
     bool IsPopupMenuOpen() const { return mPopup.root != nullptr; }
+    // Where an item of an open menu lies (level 0 is the root menu, then open submenus).
+    bool GetPopupItemBounds(int level, int itemIdx, IRECT& bounds) const;
     // Opens the text entry over the bounds with a starting text; the confirmed text goes to
     // the control's OnTextEntryCompletion.
     void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str,
