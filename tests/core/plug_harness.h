@@ -3,6 +3,7 @@
 // Drives a Nivolux5nogpu through the host door as a format would, with the data folder in a
 // private temporary folder so tests never touch the user's files.
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -49,6 +50,17 @@ public:
     void EndEdit(int idx) override { edits.push_back({'e', idx, 0.0}); }
     void LatencyChanged(int samples) override { latencies.push_back(samples); }
 };
+
+// n samples of a 1 kHz sine per channel.
+inline std::vector<std::vector<double>> Sine(int channels, int n, double amplitude,
+                                             double sampleRate = 48000.0) {
+    std::vector<std::vector<double>> audio(static_cast<size_t>(channels),
+                                           std::vector<double>(static_cast<size_t>(n)));
+    for (auto& c : audio)
+        for (int i = 0; i < n; ++i)
+            c[static_cast<size_t>(i)] = amplitude * std::sin(2.0 * M_PI * 1000.0 * i / sampleRate);
+    return audio;
+}
 
 struct PlugHarness {
     explicit PlugHarness(const char* hostName = "Test Host", double sampleRate = 48000.0,
