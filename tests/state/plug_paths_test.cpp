@@ -1,4 +1,5 @@
 #include "state_test_plug.h"
+#include "test_data_home.h"
 
 #include "about_text.h"
 #include "framework/os.h"

@@ -1,4 +1,5 @@
 #include "state_test_plug.h"
+#include "test_data_home.h"
 
 #include <cstring>
 #include <string>

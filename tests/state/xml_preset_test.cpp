@@ -1,4 +1,5 @@
 #include "state_test_plug.h"
+#include "test_data_home.h"
 
 #include "framework/os.h"
 #include "wide_path.h"
