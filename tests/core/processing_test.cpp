@@ -1,0 +1,203 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plug_harness.h"
+#include "support/allocation_counter.h"
+
+namespace {
+
+using Audio = std::vector<std::vector<double>>;
+
+// Six channels holding 1, 2, ... 6 in every sample, so each output shows where it came from.
+Audio Numbered(int channels, int n) {
+    Audio audio(static_cast<size_t>(channels));
+    for (int k = 0; k < channels; ++k)
+        audio[static_cast<size_t>(k)].assign(static_cast<size_t>(n), k + 1.0);
+    return audio;
+}
+
+constexpr double kUntouched = -99.0;
+
+// What an output channel must hold: 'u' untouched, 'g' the input with the gain, 'p' the input.
+
+struct SelectionCase {
+    const char* name;
+    int type;
+    int config;
+    int noLink;
+    int channels;
+    double gainDb;
+    const char* out; // one letter per channel
+};
+
+class ChannelSelectionTest : public ::testing::TestWithParam<SelectionCase> {};
+
+} // namespace
+
+TEST_P(ChannelSelectionTest, WritesOnlyTheSelectedChannelsWithTheGain) {
+    const SelectionCase& c = GetParam();
+    PlugHarness h;
+    h.SetFromHost(kType, c.type);
+    const int configIdx = c.type == 0   ? kRMSChannelConfig
+                          : c.type == 1 ? kEBUChannelConfig
+                                        : kDIALChannelConfig;
+    const int gainIdx = c.type == 0 ? kRMSGain : c.type == 1 ? kEBUGain : kDIALGain;
+    h.SetFromHost(configIdx, c.config);
+    h.SetFromHost(gainIdx, c.gainDb);
+    h.SetFromHost(kNoOutputLink, c.noLink);
+    Audio in = Numbered(c.channels, 16);
+    Audio out(static_cast<size_t>(c.channels), std::vector<double>(16, kUntouched));
+    ASSERT_EQ(h.Process(in, &out), iplug::HostSide::kOk);
+    const double g = std::pow(10.0, c.gainDb / 20.0);
+    for (int k = 0; k < c.channels; ++k) {
+        const char kind = c.out[k];
+        const double expected = kind == 'u' ? kUntouched : kind == 'g' ? (k + 1.0) * g : k + 1.0;
+        for (double sample : out[static_cast<size_t>(k)])
+            EXPECT_NEAR(sample, expected, 1e-12) << "channel " << k << " kind " << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChannelSelectionTest,
+    ::testing::Values(SelectionCase{"RmsRightLeavesLeftUntouched", 0, 2, 0, 2, 6.0, "ug"},
+                      SelectionCase{"RmsStereoOnSixChannels", 0, 0, 0, 6, 3.0, "gguuuu"},
+                      SelectionCase{"RmsFourChannels", 0, 3, 0, 6, -3.0, "gggguu"},
+                      SelectionCase{"Ebu41LeavesChannel5", 1, 3, 0, 6, 2.0, "gggggu"},
+                      SelectionCase{"Ebu51", 1, 4, 0, 6, 2.0, "gggggg"},
+                      SelectionCase{"Dial10", 2, 0, 0, 2, -6.0, "gu"},
+                      SelectionCase{"RmsSixOnStereoBus", 0, 4, 0, 2, 1.0, "gg"},
+                      SelectionCase{"NoLinkWritesEverything", 0, 1, 1, 6, 4.0, "gppppp"}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+
+TEST(Processing, GainAppliesOnlyToSelectedChannelsAndNoLinkPassesTheRest) {
+    PlugHarness h;
+    h.SetFromHost(kRMSChannelConfig, 1); // Left
+    h.SetFromHost(kRMSGain, -20.0);
+    h.SetFromHost(kNoOutputLink, 1);
+    Audio audio = Numbered(6, 8);
+    ASSERT_EQ(h.Process(audio, nullptr), iplug::HostSide::kOk);
+    EXPECT_NEAR(audio[0][3], 0.1, 1e-12);
+    for (int k = 1; k < 6; ++k)
+        EXPECT_DOUBLE_EQ(audio[static_cast<size_t>(k)][3], k + 1.0);
+}
+
+TEST(Processing, InPlaceRightKeepsChannelZeroAndScalesChannelOne) {
+    PlugHarness h;
+    h.SetFromHost(kRMSChannelConfig, 2);
+    h.SetFromHost(kRMSGain, 6.0);
+    Audio audio = Numbered(2, 8);
+    h.Process(audio, nullptr);
+    EXPECT_DOUBLE_EQ(audio[0][5], 1.0);
+    EXPECT_NEAR(audio[1][5], 2.0 * std::pow(10.0, 6.0 / 20.0), 1e-12);
+}
+
+TEST(Processing, BlockNeverAllocates) {
+    PlugHarness h;
+    for (int type : {0, 1, 2}) {
+        h.SetFromHost(kType, type);
+        h.Flush();
+        Audio audio = Sine(6, 512, 0.3);
+        std::vector<double*> chans;
+        for (auto& c : audio)
+            chans.push_back(c.data());
+        iplug::HostSide::ProcessData data;
+        data.inputs = chans.data();
+        data.outputs = chans.data();
+        data.nFrames = 512;
+        data.nInChans = 6;
+        data.nOutChans = 6;
+        testsupport::AllocationCounter allocations;
+        for (int i = 0; i < 20; ++i)
+            h.host.ProcessBlock(data);
+        EXPECT_EQ(allocations.Count(), 0u) << "type " << type;
+    }
+}
+
+TEST(Processing, OutputParameterFlagComesEvery50msOnlyWithAutomationWriting) {
+    PlugHarness h;
+    Audio audio = Sine(2, 2399, 0.1);
+    h.Process(audio, nullptr);
+    Audio one = Sine(2, 1, 0.1);
+    h.Process(one, nullptr);
+    EXPECT_FALSE(h.plug().OutputParamsDue()); // counter ran, flag stays down
+    EXPECT_EQ(h.plug().GetIntervalCounter(2), 0);
+    h.SetFromHost(kWriteAutomationData, 1);
+    h.Process(audio, nullptr);
+    EXPECT_FALSE(h.plug().OutputParamsDue());
+    h.Process(one, nullptr);
+    EXPECT_TRUE(h.plug().OutputParamsDue());
+}
+
+TEST(Processing, WithoutConnectedOutputsNothingIsFedOrCounted) {
+    PlugHarness h;
+    Audio in = Sine(2, 3000, 0.1);
+    Audio out; // no output channels
+    EXPECT_EQ(h.Process(in, &out), iplug::HostSide::kOk);
+    EXPECT_EQ(h.plug().GetIntervalCounter(2), 0);
+}
+
+namespace {
+
+double EbuMomentary(Nivolux5nogpu& plug) {
+    Nivolux5nogpu::EngineReader engines(plug);
+    return ILoudnessWindow::GetLoudness(engines.EBU()->momentary);
+}
+
+iplug::ITimeInfo Transport(bool running, double tempo = 120.0) {
+    iplug::ITimeInfo t;
+    t.mTransportIsRunning = running;
+    t.mTempo = tempo;
+    return t;
+}
+
+} // namespace
+
+TEST(TransportSync, StoppedTransportHoldsTheMeasurementAndAStartResetsIt) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    Audio tone = Sine(2, 4800, 0.5);
+    for (int i = 0; i < 5; ++i)
+        h.Process(tone, nullptr);
+    const double free = EbuMomentary(h.plug());
+    EXPECT_GT(free, -10.0);
+
+    h.SetFromHost(kSync, 1);
+    Audio quiet = Sine(2, 4800, 0.01);
+    for (int i = 0; i < 5; ++i)
+        h.Process(quiet, nullptr, Transport(false));
+    EXPECT_DOUBLE_EQ(EbuMomentary(h.plug()), free); // stands still
+    EXPECT_FALSE(h.plug().TransportRunning());
+
+    h.Process(quiet, nullptr, Transport(true)); // start: reset, then measure the quiet tone
+    EXPECT_TRUE(h.plug().TransportRunning());
+    EXPECT_LT(EbuMomentary(h.plug()), -30.0);
+}
+
+TEST(TransportSync, NoResetDuringSyncKeepsTheMeasurementAtAStart) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    h.SetFromHost(kSync, 1);
+    h.SetFromHost(kNoResetOnSync, 1);
+    Audio tone = Sine(2, 4800, 0.5);
+    for (int i = 0; i < 5; ++i)
+        h.Process(tone, nullptr, Transport(true));
+    h.Process(tone, nullptr, Transport(false));
+    Audio silence(2, std::vector<double>(480, 0.0));
+    h.Process(silence, nullptr, Transport(true));
+    Nivolux5nogpu::EngineReader engines(h.plug());
+    EXPECT_EQ(engines.EBU()->momentary.hasBlock.load(), 1);
+    EXPECT_GT(ILoudnessWindow::GetMaxLoudness(engines.EBU()->momentary), -10.0);
+}
+
+TEST(TransportSync, UnknownTempoKeepsTheMeasurementRunning) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    h.SetFromHost(kSync, 1);
+    Audio tone = Sine(2, 4800, 0.5);
+    for (int i = 0; i < 5; ++i)
+        h.Process(tone, nullptr, Transport(false, -1.0));
+    EXPECT_TRUE(h.plug().TransportRunning());
+    EXPECT_GT(EbuMomentary(h.plug()), -10.0);
+}
