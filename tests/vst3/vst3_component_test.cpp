@@ -291,8 +291,8 @@ TEST(Vst3Component, ConvertsValuesToTextAndBack) {
 }
 
 TEST(Vst3Component, InitialisingTwiceIdentifiesTheHostOnceThenResetsEveryParameter) {
-    Fixture f;
     fakehost::HostApplication host(u"Ardour 7.3");
+    Fixture f;
     ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
     ASSERT_EQ(f.Controller()->initialize(&host), kResultOk);
     EXPECT_EQ(f.plug->hostName, "Ardour 7.3");
@@ -421,8 +421,8 @@ TEST(Vst3Component, SingleSamplesAreConvertedAndUntouchedChannelsKeepTheHostBuff
 TEST(Vst3Component, AudioPathAllocatesNothingAndTakesNoLock) {
     for (const int32_t sampleSize : {kSample32, kSample64}) {
         SCOPED_TRACE(sampleSize);
+        fakehost::HostApplication host(u"Host"); // outlives the object that holds it
         Fixture f;
-        fakehost::HostApplication host(u"Host");
         ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
         f.Setup(sampleSize, 128);
         StereoBlock<float> block32(300);
@@ -445,8 +445,8 @@ TEST(Vst3Component, AudioPathAllocatesNothingAndTakesNoLock) {
 }
 
 TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
-    Fixture f;
     fakehost::ComponentHandler handler;
+    Fixture f;
     ASSERT_EQ(f.Controller()->setComponentHandler(&handler), kResultOk);
     ASSERT_EQ(f.Controller()->setParamNormalized(0, 0.75), kResultOk);
     fakehost::MemoryStream saved;
@@ -491,10 +491,10 @@ TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
 }
 
 TEST(Vst3Component, HostRunLoopDrivesIdleWithEditsAndLatencyRestarts) {
-    Fixture f;
     fakehost::RunLoop loop;
     fakehost::HostApplication host(u"Host", &loop);
     fakehost::ComponentHandler handler;
+    Fixture f;
     f.plug->latencyOnReset = 64;
     ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
     ASSERT_EQ(f.Controller()->setComponentHandler(&handler), kResultOk);
@@ -523,8 +523,8 @@ TEST(Vst3Component, HostRunLoopDrivesIdleWithEditsAndLatencyRestarts) {
 }
 
 TEST(Vst3Component, WithoutRunLoopOwnTimerThreadRunsIdleUntilTerminate) {
-    Fixture f;
     fakehost::HostApplication host(u"Host");
+    Fixture f;
     ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
     EXPECT_TRUE(f.object->UsesOwnIdleThread());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -99,8 +99,8 @@ TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
 TEST(Vst3Plug, ProcessingAllocatesNothing) {
     for (const int32_t sampleSize : {kSample32, kSample64}) {
         SCOPED_TRACE(sampleSize);
+        fakehost::HostApplication host(u"Ardour"); // outlives the object that holds it
         Instance plug;
-        fakehost::HostApplication host(u"Ardour");
         ASSERT_EQ(plug.component->initialize(&host), kResultOk);
         ProcessSetup setup{kRealtime, sampleSize, 512, 48000.0};
         ASSERT_EQ(plug.processor->setupProcessing(setup), kResultOk);
