@@ -1,0 +1,206 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plug_harness.h"
+
+namespace {
+
+using Audio = std::vector<std::vector<double>>;
+
+void Feed(PlugHarness& h, double amplitude, int blocks, int channels = 2) {
+    Audio tone = Sine(channels, 4800, amplitude);
+    for (int i = 0; i < blocks; ++i)
+        h.Process(tone, nullptr);
+}
+
+bool EbuMomentaryHasBlock(Nivolux5nogpu& plug) {
+    Nivolux5nogpu::EngineReader engines(plug);
+    return engines.EBU()->momentary.hasBlock.load() != 0;
+}
+
+} // namespace
+
+TEST(SourceFilter, HostCannotChangeTheEditorOnlySettingsButTheEditorCan) {
+    PlugHarness h;
+    h.SetFromHost(kGUIScale, 2.0);
+    h.Flush();
+    EXPECT_DOUBLE_EQ(h.Value(kGUIScale), 2.0); // the value is the framework's
+    EXPECT_DOUBLE_EQ(h.plug().GetGUIScale(), 1.0);
+    EXPECT_FALSE(h.plug().ResizePending());
+
+    h.plug().OnParamChangeUI(kGUIScale, iplug::kDelegate); // not a source the plug-in serves
+    EXPECT_FALSE(h.plug().ResizePending());
+
+    h.plug().SendParameterValueFromUI(kGUIScale, h.host.GetParam(kGUIScale)->ToNormalized(1.5));
+    EXPECT_DOUBLE_EQ(h.plug().GetGUIScale(), 1.5);
+    EXPECT_TRUE(h.plug().ResizePending());
+}
+
+TEST(EngineReset, TypeOrLayoutChangeRestartsOnlyWhenTheValueChanges) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    Feed(h, 0.3, 3);
+    ASSERT_TRUE(EbuMomentaryHasBlock(h.plug()));
+    h.SetFromHost(kEBUChannelConfig, 1); // unchanged "2.0"
+    h.Flush();
+    EXPECT_TRUE(EbuMomentaryHasBlock(h.plug()));
+    h.SetFromHost(kEBUChannelConfig, 4);
+    h.Flush();
+    EXPECT_FALSE(EbuMomentaryHasBlock(h.plug()));
+}
+
+TEST(EngineReset, ResetButtonActsOncePerPress) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    Feed(h, 0.3, 3);
+    h.SetFromHost(kResetMeters, 1);
+    h.Flush();
+    EXPECT_FALSE(EbuMomentaryHasBlock(h.plug()));
+    Feed(h, 0.3, 3);
+    h.SetFromHost(kResetMeters, 1); // still pressed: nothing new
+    h.Flush();
+    EXPECT_TRUE(EbuMomentaryHasBlock(h.plug()));
+    h.SetFromHost(kResetMeters, 0);
+    h.Flush();
+    EXPECT_TRUE(EbuMomentaryHasBlock(h.plug()));
+}
+
+TEST(Reinitialisation, Aes17KeepsItsWindowAndOffsetWhateverTheWindowSays) {
+    PlugHarness h;
+    h.SetFromHost(kRMSMode, 1);
+    h.SetFromHost(kRMSWindow, 2000.0);
+    h.Flush();
+    {
+        Nivolux5nogpu::EngineReader engines(h.plug());
+        EXPECT_DOUBLE_EQ(engines.RMS()->windowMs, 600.0);
+        EXPECT_DOUBLE_EQ(engines.RMS()->rmsOffset.load(), 3.0103);
+    }
+    h.SetFromHost(kRMSMode, 0);
+    h.Flush();
+    Nivolux5nogpu::EngineReader engines(h.plug());
+    EXPECT_DOUBLE_EQ(engines.RMS()->windowMs, 2000.0);
+    EXPECT_DOUBLE_EQ(engines.RMS()->rmsOffset.load(), 0.0);
+}
+
+TEST(Reinitialisation, DialSWindowIsRebuiltWithItsOverlap) {
+    PlugHarness h;
+    h.SetFromHost(kDIALWindow, 3000.0);
+    h.Flush();
+    {
+        Nivolux5nogpu::EngineReader engines(h.plug());
+        EXPECT_EQ(engines.DIAL()->sWindow.n, 144000);
+        EXPECT_NEAR(engines.DIAL()->sWindow.overlap, 1.0 - 100.0 / 3000.0, 1e-12);
+    }
+    h.SetFromHost(kDIALWindow, 10000.0);
+    h.Flush();
+    Nivolux5nogpu::EngineReader engines(h.plug());
+    EXPECT_NEAR(engines.DIAL()->sWindow.overlap, 0.99, 1e-12);
+}
+
+TEST(MatchActions, EbuIntegratedIsIgnoredBeforeTheFirstBlock) {
+    PlugHarness h;
+    h.SetFromHost(kMatchEBUI, 1);
+    h.Flush();
+    EXPECT_DOUBLE_EQ(h.Value(kEBUGain), 0.0);
+}
+
+TEST(MatchActions, EbuIntegratedMeetsTheReference) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    Feed(h, 0.03, 10); // about -33.5 LUFS
+    double measured = 0.0;
+    {
+        Nivolux5nogpu::EngineReader engines(h.plug());
+        measured = std::floor(engines.EBU()->integrator.integratedLevel.load() * 10.0 + 0.5) / 10.0;
+    }
+    ASSERT_GT(measured, -40.0);
+    ASSERT_LT(measured, -30.0);
+    h.SetFromHost(kMatchEBUI, 1);
+    h.Flush();
+    EXPECT_NEAR(h.Value(kEBUGain), -23.0 - measured, 1e-9);
+    EXPECT_FALSE(EbuMomentaryHasBlock(h.plug())); // every engine restarts with the new gain
+    // The new gain reaches the audio at once.
+    Audio probe(2, std::vector<double>(4, 0.01));
+    h.Process(probe, nullptr);
+    EXPECT_NEAR(probe[0][0], 0.01 * std::pow(10.0, (-23.0 - measured) / 20.0), 1e-12);
+}
+
+TEST(MatchActions, TruePeakMatchWithoutSignalClampsTheGain) {
+    PlugHarness h;
+    h.SetFromHost(kMatchEBUTPMax, 1);
+    h.Flush();
+    EXPECT_DOUBLE_EQ(h.Value(kEBUGain), 60.0); // -23 + 144, clamped
+    bool informed = false;
+    for (const RecordingHost::Edit& e : h.notices.edits)
+        informed = informed || (e.kind == 'p' && e.paramIdx == kEBUGain && e.normalized == 1.0);
+    EXPECT_TRUE(informed);
+}
+
+TEST(MatchActions, RmsTruePeakMatchSetsTheGain) {
+    PlugHarness h;
+    Feed(h, 0.5, 2); // true peak about -6.0 dB
+    double measured = 0.0;
+    {
+        Nivolux5nogpu::EngineReader engines(h.plug());
+        measured = IRMSMeter::GetPeakMax(*engines.RMS());
+    }
+    ASSERT_NEAR(measured, -6.0, 0.1);
+    h.SetFromHost(kMatchRMSTPMax, 1);
+    h.Flush();
+    EXPECT_NEAR(h.Value(kRMSGain), -18.0 - measured, 1e-9);
+}
+
+TEST(MatchActions, DialIntegratedIsIgnoredWithoutSpeech) {
+    PlugHarness h;
+    h.SetFromHost(kType, 2);
+    Feed(h, 0.1, 5);
+    h.SetFromHost(kMatchDIALI, 1);
+    h.Flush();
+    EXPECT_DOUBLE_EQ(h.Value(kDIALGain), 0.0);
+}
+
+TEST(OutputParameters, IdleWritesTheActiveTypesResultsWhenDue) {
+    PlugHarness h;
+    h.SetFromHost(kType, 1);
+    h.SetFromHost(kWriteAutomationData, 1);
+    Feed(h, 0.1, 10);
+    ASSERT_TRUE(h.plug().OutputParamsDue());
+    h.notices.edits.clear();
+    h.host.OnIdleTick();
+    EXPECT_FALSE(h.plug().OutputParamsDue());
+    std::vector<int> written;
+    for (const RecordingHost::Edit& e : h.notices.edits) {
+        EXPECT_EQ(e.kind, 'p'); // no brackets in this host
+        written.push_back(e.paramIdx);
+    }
+    EXPECT_EQ(written, (std::vector<int>{22, 23, 24, 25, 26, 27, 28}));
+    EXPECT_GT(h.Value(kOutEBUML), -30.0);
+    EXPECT_GT(h.Value(kOutEBUTPMax), -30.0);
+}
+
+TEST(OutputParameters, SomeHostsGetEachWriteBracketed) {
+    PlugHarness h("Bitwig Studio");
+    h.SetFromHost(kWriteAutomationData, 1);
+    Feed(h, 0.1, 1);
+    h.notices.edits.clear();
+    h.host.OnIdleTick();
+    ASSERT_EQ(h.notices.edits.size(), 18u); // six RMS outputs
+    EXPECT_EQ(h.notices.edits[0].kind, 'b');
+    EXPECT_EQ(h.notices.edits[1].kind, 'p');
+    EXPECT_EQ(h.notices.edits[2].kind, 'e');
+    EXPECT_EQ(h.notices.edits[2].paramIdx, kOutRMSIL);
+}
+
+TEST(OutputParameters, DueFlagWaitsWhileWritingIsOff) {
+    PlugHarness h;
+    h.SetFromHost(kWriteAutomationData, 1);
+    Feed(h, 0.1, 1);
+    h.SetFromHost(kWriteAutomationData, 0);
+    h.Flush();
+    h.notices.edits.clear();
+    h.host.OnIdleTick();
+    EXPECT_TRUE(h.plug().OutputParamsDue());
+    EXPECT_TRUE(h.notices.edits.empty());
+}
