@@ -28,6 +28,23 @@ struct IEBUMeter {
     int32_t layout = 0; // the layout of the last Process call
     IEnvelopeFollower clip[kChannels];
 
+    // Run state of the K-weighting: the section records above hold the designs, and their
+    // coefficients and state are kept here with channel c in lane c (two lanes of padding), so
+    // that all channels are filtered side by side, each with its own order of operations.
+    struct KLanes {
+        alignas(32) double b0[8];
+        alignas(32) double b1[8];
+        alignas(32) double b2[8];
+        alignas(32) double a1[8];
+        alignas(32) double a2[8];
+        alignas(32) double x1[8];
+        alignas(32) double x2[8];
+        alignas(32) double y1[8];
+        alignas(32) double y2[8];
+    };
+    KLanes shelfLanes;
+    KLanes highPassLanes;
+
     // The only allocating call: designs the filters and sizes windows and block stores for fs.
     static void Init(IEBUMeter& m, double sampleRate);
     // Empties every part; measuring starts afresh.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 // Attack-hold-release envelope. Fed with 1 while a held peak is above full scale and 0
@@ -22,5 +23,26 @@ struct IEnvelopeFollower {
     static void Init(IEnvelopeFollower& e, double sampleRate) noexcept;
     // Clears envelope and state; the hold counter restarts at the next rise.
     static void Reset(IEnvelopeFollower& e) noexcept;
-    static double Process(IEnvelopeFollower& e, double x) noexcept;
+    static double Process(IEnvelopeFollower& e, double x) noexcept {
+        x = std::fabs(x);
+        double env = e.envelope.load(std::memory_order_relaxed);
+        if (x > env) {
+            e.holdCounter = 0;
+            e.state = kHolding;
+            env = x + (env - x) * e.attackFactor;
+        } else if (e.state == kHolding) {
+            e.holdCounter += 1;
+            if (e.holdCounter > e.hold) {
+                e.state = kRelease;
+                env = x + (env - x) * e.releaseFactor;
+            }
+        } else if (e.state == kRelease) {
+            env = x + (env - x) * e.releaseFactor;
+        }
+        // Below this the light is off, and no denormals build up during the release.
+        if (env < 1e-8)
+            env = 0.0;
+        e.envelope.store(env, std::memory_order_relaxed);
+        return env;
+    }
 };

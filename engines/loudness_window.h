@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -29,10 +30,66 @@ struct ILoudnessWindow {
     // 1 "2.0", 2 "4.0", 3 "4.1", 4 "5.1"; the surrounds count 1.41, the LFE 0.
     static void Push(ILoudnessWindow& w, double x0, double x1, double x2, double x3, double x4,
                      double x5, int32_t layout) noexcept;
-    static void PushValue(ILoudnessWindow& w, double power) noexcept;
+    static void PushValue(ILoudnessWindow& w, double power) noexcept {
+        double sum = w.runningSum + power;
+        w.leavingValue = w.ring[static_cast<size_t>(w.position)];
+        w.ring[static_cast<size_t>(w.position)] = power;
+        int32_t full = w.full.load(std::memory_order_relaxed);
+        if (++w.position >= w.n) {
+            w.position = 0;
+            full = 1;
+            w.full.store(1, std::memory_order_relaxed);
+        }
+        w.blockComplete = 0;
+        if (++w.blockCounter >= w.step) {
+            w.blockCounter = 0;
+            w.blockComplete = 1;
+        }
+        if (full != 0) {
+            sum -= w.leavingValue;
+            if (sum < 0.0)
+                sum = 0.0;
+        }
+        w.runningSum = sum;
+        if (w.blockComplete != 0) {
+            // Until the ring is full the mean still divides by the whole length, and the
+            // maximum simply follows it.
+            const double mean = sum / static_cast<double>(w.n);
+            w.currentMean.store(mean, std::memory_order_relaxed);
+            if (full != 0)
+                w.maximumMean.store(std::max(w.maximumMean.load(std::memory_order_relaxed), mean),
+                                    std::memory_order_relaxed);
+            else
+                w.maximumMean.store(mean, std::memory_order_relaxed);
+            w.hasBlock.store(1, std::memory_order_relaxed);
+        }
+    }
     // The weighted power that Push adds.
     static double WeightedPower(double x0, double x1, double x2, double x3, double x4, double x5,
-                                int32_t layout) noexcept;
+                                int32_t layout) noexcept {
+        constexpr double kSurround = 1.41; // not the square root of 2
+        double w2 = 1.0, w3 = 1.0, w4 = 1.0, w5 = 1.0;
+        switch (layout) {
+        case 2: // L, R, Ls, Rs
+            w2 = kSurround;
+            w3 = kSurround;
+            break;
+        case 3: // L, R, Ls, Rs, LFE
+            w2 = kSurround;
+            w3 = kSurround;
+            w4 = 0.0;
+            break;
+        case 4: // L, R, C, LFE, Ls, Rs
+            w3 = 0.0;
+            w4 = kSurround;
+            w5 = kSurround;
+            break;
+        default:
+            break;
+        }
+        return x0 * x0 * 1.0 + x1 * x1 * 1.0 + x2 * x2 * w2 + x3 * x3 * w3 + x4 * x4 * w4 +
+               x5 * x5 * w5;
+    }
 
     // Current and maximum block mean in LUFS, rounded to 0.1.
     static double GetLoudness(const ILoudnessWindow& w) noexcept;

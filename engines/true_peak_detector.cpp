@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // Interpolation filter with four phases of twelve coefficients, interleaved by phase.
 const double ITruePeakDetector::kTable4x[kTapCount] = {
@@ -72,46 +73,6 @@ void ITruePeakDetector::Reset(ITruePeakDetector& d) noexcept {
     d.position = 0;
     d.output = 0.0;
     d.runningMax.store(0.0, std::memory_order_relaxed);
-}
-
-namespace {
-
-// Phase sums y_p = sum over j of c[j][p] * s[n - j], each added from j = 0 upward. The phases
-// are independent sums, so they are computed side by side without changing any sum's order.
-template <int L> double LargestPhase(const double* coef, const double* h) noexcept {
-    constexpr int kDelays = ITruePeakDetector::kTapCount / L;
-    double y[L] = {};
-    for (int j = 0; j < kDelays; ++j)
-        for (int p = 0; p < L; ++p)
-            y[p] += coef[j * L + p] * h[j];
-    double out = 0.0;
-    for (int p = 0; p < L; ++p)
-        out = std::max(out, std::fabs(y[p]));
-    return out;
-}
-
-} // namespace
-
-void ITruePeakDetector::Process(ITruePeakDetector& d, double x) noexcept {
-    const double ax = std::fabs(x);
-    double v = ax;
-    if (d.factor > 1) {
-        const int32_t delays = kTapCount / d.factor;
-        int32_t pos = d.position - 1;
-        if (pos < 0)
-            pos += delays;
-        const double s = x * d.factorAsDouble;
-        d.history[pos] = s;
-        d.history[pos + delays] = s;
-        d.position = pos;
-        v = d.factor == 4 ? LargestPhase<4>(d.phaseTaps, d.history + pos)
-                          : LargestPhase<2>(d.phaseTaps, d.history + pos);
-        v = std::max(v, ax);
-    }
-    d.output = v * d.gain;
-    const double peak = d.runningMax.load(std::memory_order_relaxed);
-    if (peak < d.output)
-        d.runningMax.store(d.output, std::memory_order_relaxed);
 }
 
 double GetTruePeakMax(const ITruePeakDetector (&detectors)[6]) noexcept {

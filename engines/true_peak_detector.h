@@ -1,7 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Estimates the inter-sample peak of one channel by polyphase oversampling with a 48-tap
 // interpolation filter: 4x up to 48 kHz, 2x up to 96 kHz, none above.
@@ -30,8 +35,62 @@ struct ITruePeakDetector {
     // Chooses factor and table for the sample rate (Hz) and resets.
     static void Init(ITruePeakDetector& d, double sampleRate) noexcept;
     static void Reset(ITruePeakDetector& d) noexcept;
-    // Runs one input sample (full scale 1.0); read `output` afterwards.
-    static void Process(ITruePeakDetector& d, double x) noexcept;
+    // Runs one input sample (full scale 1.0); read `output` afterwards. Inline, so that the
+    // engines' per-sample loops compile it for the instruction set they are built for.
+    static void Process(ITruePeakDetector& d, double x) noexcept {
+        const double ax = std::fabs(x);
+        double v = ax;
+        if (d.factor > 1) {
+            const int32_t delays = kTapCount / d.factor;
+            int32_t pos = d.position - 1;
+            if (pos < 0)
+                pos += delays;
+            const double s = x * d.factorAsDouble;
+            d.history[pos] = s;
+            d.history[pos + delays] = s;
+            d.position = pos;
+            v = d.factor == 4 ? LargestPhase<4>(d.phaseTaps, d.history + pos)
+                              : LargestPhase<2>(d.phaseTaps, d.history + pos);
+            v = std::max(v, ax);
+        }
+        d.output = v * d.gain;
+        const double peak = d.runningMax.load(std::memory_order_relaxed);
+        if (peak < d.output)
+            d.runningMax.store(d.output, std::memory_order_relaxed);
+    }
+
+    // The largest |y_p| of the phase sums y_p = sum over j of coef[j L + p] * h[j], each sum
+    // added from j = 0 upward. The phases are independent sums, so they run side by side in
+    // vector lanes without changing the order within any of them.
+    template <int L> static double LargestPhase(const double* coef, const double* h) noexcept {
+        constexpr int kDelays = kTapCount / L;
+#if defined(__SSE2__)
+        // Two phases per register; a NaN lane loses against 0 like it does in std::max.
+        constexpr int kPairs = L / 2;
+        __m128d y[kPairs];
+        for (int q = 0; q < kPairs; ++q)
+            y[q] = _mm_setzero_pd();
+        for (int j = 0; j < kDelays; ++j) {
+            const __m128d hj = _mm_set1_pd(h[j]);
+            for (int q = 0; q < kPairs; ++q)
+                y[q] = _mm_add_pd(y[q], _mm_mul_pd(_mm_loadu_pd(coef + j * L + 2 * q), hj));
+        }
+        const __m128d signMask = _mm_set1_pd(-0.0);
+        __m128d best = _mm_setzero_pd();
+        for (int q = 0; q < kPairs; ++q)
+            best = _mm_max_pd(best, _mm_max_pd(_mm_andnot_pd(signMask, y[q]), _mm_setzero_pd()));
+        return std::max(_mm_cvtsd_f64(best), _mm_cvtsd_f64(_mm_unpackhi_pd(best, best)));
+#else
+        double y[L] = {};
+        for (int j = 0; j < kDelays; ++j)
+            for (int p = 0; p < L; ++p)
+                y[p] += coef[j * L + p] * h[j];
+        double out = 0.0;
+        for (int p = 0; p < L; ++p)
+            out = std::max(out, std::fabs(y[p]));
+        return out;
+#endif
+    }
 };
 
 // The largest running maximum of six detectors in dB, -144 when none measured anything.
