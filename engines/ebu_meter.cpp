@@ -118,7 +118,7 @@ void ClearState(IEBUMeter::KLanes& lanes) noexcept {
 // The loudness path of one sample. Which channels are K-weighted follows the layout number
 // alone: channels 0 and 1 always, 2 and 3 above layout 0, 4 above 1, 5 above 2. A channel that
 // is weighted while zeroed still carries the guard, and that small value is part of the
-// result; a channel that is not weighted passes its zeroed input on and keeps its state.
+// result; a channel that is not weighted passes its input on unfiltered and keeps its state.
 [[gnu::always_inline]] inline void LoudnessStep(IEBUMeter& m, const double* in, int32_t layout,
                                                 int32_t run) noexcept {
     const int used = UsedInputs(layout);
@@ -129,23 +129,26 @@ void ClearState(IEBUMeter::KLanes& lanes) noexcept {
 
     LaneState keep[2];
     if (layout <= 0) {
+        const double pass2 = lo[2];
+        const double pass3 = lo[3];
         SaveLane(m, 2, keep[0]);
         SaveLane(m, 3, keep[1]);
         lo = KWeight(m, 0, lo);
         RestoreLane(m, 2, keep[0]);
         RestoreLane(m, 3, keep[1]);
-        lo[2] = 0.0;
-        lo[3] = 0.0;
+        lo[2] = pass2;
+        lo[3] = pass3;
     } else {
         lo = KWeight(m, 0, lo);
     }
     if (layout > 1) {
+        const double pass5 = hi[1];
         if (layout == 2)
             SaveLane(m, 5, keep[0]);
         hi = KWeight(m, 4, hi);
         if (layout == 2) {
             RestoreLane(m, 5, keep[0]);
-            hi[1] = 0.0;
+            hi[1] = pass5;
         }
     }
     const double x[IEBUMeter::kChannels] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1]};
