@@ -666,6 +666,22 @@ void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, float thickne
     cairo_restore(mCR);
 }
 
+void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2,
+                         float thickness) {
+    if (!mCR)
+        return;
+    const double s = mDrawScale;
+    cairo_save(mCR);
+    cairo_identity_matrix(mCR);
+    cairo_move_to(mCR, x1 * s, y1 * s);
+    cairo_line_to(mCR, x2 * s, y2 * s);
+    cairo_set_line_width(mCR, thickness * s);
+    cairo_set_line_cap(mCR, CAIRO_LINE_CAP_ROUND);
+    SetSource(mCR, color, nullptr);
+    cairo_stroke(mCR);
+    cairo_restore(mCR);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frames
 
@@ -932,8 +948,12 @@ void IGraphics::DrawPopup() {
             it.mFGColor = !item->GetEnabled() && !item->GetSubmenu() ? IColor(255, 130, 130, 130)
                           : hovered                                  ? COLOR_WHITE
                                                                      : COLOR_BLACK;
-            if (item->GetChecked())
-                DrawText(it, "\xE2\x9C\x93", IRECT(row.L + 4.f, row.T, row.L + 20.f, row.B));
+            if (item->GetChecked()) {
+                // A drawn tick: no font needs to hold a check-mark glyph.
+                const float cy = row.MH();
+                DrawLine(it.mFGColor, row.L + 6.f, cy, row.L + 9.f, cy + 3.f, 1.5f);
+                DrawLine(it.mFGColor, row.L + 9.f, cy + 3.f, row.L + 15.f, cy - 4.f, 1.5f);
+            }
             DrawText(it, item->GetText(), IRECT(row.L + 20.f, row.T, row.R - 14.f, row.B));
             if (item->GetSubmenu())
                 DrawText(it, ">", IRECT(row.R - 12.f, row.T, row.R, row.B));

@@ -134,6 +134,8 @@ public:
     IRECT MeasureText(const IText& text, const char* str);
     void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
     void DrawRect(const IColor& color, const IRECT& bounds, float thickness = 1.f);
+    void DrawLine(const IColor& color, float x1, float y1, float x2, float y2,
+                  float thickness = 1.f);
 
     // --- frames ------------------------------------------------------------------------
     // True when something needs redrawing.

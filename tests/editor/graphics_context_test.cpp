@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "editor/ib_switch_control_vx.h"
+#include "editor/iv_text_control_vx.h"
+#include "editor_harness.h"
+#include "framework/graphics/desktop_tools.h"
+
+using namespace testeditor;
+
+namespace {
+
+struct SwitchFixture : ::testing::Test {
+    SwitchFixture() {
+        h.delegate.AddParam().InitEnum("Sync", 0, 2);
+        sw = h.Attach(new IBSwitchControlVx(53, 69, 0, h.g.LoadBitmap("offon.png", 2)));
+        sw->SetTooltip("Sync measurement with DAW start/stop");
+    }
+    Harness h;
+    IBSwitchControlVx* sw;
+};
+
+TEST_F(SwitchFixture, TagsAreUniqueAndControlsAreNumberedInAttachOrder) {
+    EXPECT_TRUE(h.g.AttachControl(new IVTextControlVx(IRECT(0, 0, 10, 10), IText(), "a"), 1));
+    EXPECT_FALSE(h.g.AttachControl(new IVTextControlVx(IRECT(0, 0, 10, 10), IText(), "b"), 1));
+    EXPECT_EQ(h.g.NControls(), 2);
+    EXPECT_EQ(h.g.GetControl(0), sw);
+    EXPECT_STREQ(static_cast<IVTextControlVx*>(h.g.GetControlWithTag(1))->GetStr(), "a");
+}
+
+TEST_F(SwitchFixture, HitTestingSkipsHiddenAndMouseIgnoringControls) {
+    auto* label = h.Attach(new IVTextControlVx(sw->GetRECT(), IText(), "ON"));
+    label->SetTooltip("never shown");
+    EXPECT_EQ(h.g.GetMouseControl(60, 75), sw);
+    sw->Hide(true);
+    EXPECT_EQ(h.g.GetMouseControl(60, 75), nullptr);
+    h.Click(60, 75);
+    EXPECT_TRUE(h.delegate.sent.empty());
+}
+
+TEST_F(SwitchFixture, CapturedControlGetsTheReleaseOutsideItself) {
+    struct Counter : IControl {
+        Counter() : IControl(IRECT(200, 200, 220, 220)) {}
+        void OnMouseDrag(float, float, float, float, const IMouseMod&) override { ++drags; }
+        void OnMouseUp(float, float, const IMouseMod&) override { ++ups; }
+        void Draw(IGraphics&) override {}
+        int drags = 0, ups = 0;
+    };
+    auto* c = h.Attach(new Counter);
+    h.g.OnMouseDown(210, 210, IMouseMod(true));
+    h.g.OnMouseDrag(60, 75, -150, -135, IMouseMod(true)); // over the switch now
+    h.g.OnMouseUp(60, 75, IMouseMod());
+    EXPECT_EQ(c->drags, 1);
+    EXPECT_EQ(c->ups, 1);
+    EXPECT_DOUBLE_EQ(sw->GetValue(), 0.0);
+}
+
+TEST_F(SwitchFixture, TooltipAppearsAfterHalfASecondOfHoverOnly) {
+    h.Hover(60, 75, 29);
+    EXPECT_EQ(h.g.GetShownTooltip(), "");
+    h.Hover(60, 75, 1);
+    EXPECT_EQ(h.g.GetShownTooltip(), "Sync measurement with DAW start/stop");
+    h.g.WritePNG(OutputPath("tooltip.png").c_str());
+    h.g.OnMouseOver(300, 300, IMouseMod());
+    EXPECT_EQ(h.g.GetShownTooltip(), "");
+    h.g.EnableTooltips(false);
+    h.Hover(60, 75, 60);
+    EXPECT_EQ(h.g.GetShownTooltip(), "");
+}
+
+TEST_F(SwitchFixture, MessageBoxBlocksInputUntilDismissed) {
+    EMsgBoxResult result = EMsgBoxResult::kNoResult;
+    h.g.ShowMessageBox("Nivolux5nogpu\nversion 5.2.13", "About", EMsgBoxType::OKCancel,
+                       [&result](EMsgBoxResult r) { result = r; });
+    h.g.OnFrame();
+    h.g.WritePNG(OutputPath("message_box.png").c_str());
+    h.Click(60, 75);
+    h.g.OnMouseWheel(60, 75, IMouseMod(), 1.f);
+    EXPECT_TRUE(h.delegate.sent.empty());
+    EXPECT_TRUE(h.g.IsMessageBoxOpen());
+    h.Key(IKeyPress::kEscape);
+    EXPECT_FALSE(h.g.IsMessageBoxOpen());
+    EXPECT_EQ(result, EMsgBoxResult::kCancel);
+    h.Click(60, 75);
+    EXPECT_EQ(h.delegate.sent.size(), 1u);
+}
+
+TEST_F(SwitchFixture, PopupMenuDeliversSubmenuChoiceToItsCompletion) {
+    IPopupMenu menu;
+    menu.AddItem(">> Plugin menu <<", IPopupMenu::Item::kTitle);
+    menu.AddSeparator();
+    auto* sub = new IPopupMenu;
+    sub->AddItem("Off");
+    sub->AddItem("On")->SetChecked(true);
+    menu.AddItem("Toggle TruePeak measurement", sub);
+    IPopupMenu* chosen = nullptr;
+    int calls = 0;
+    h.g.CreatePopupMenu(menu, IRECT(7, 7, 31, 31), [&](IPopupMenu* m) {
+        chosen = m;
+        ++calls;
+    });
+    IRECT title, submenuItem, off;
+    ASSERT_TRUE(h.g.GetPopupItemBounds(0, 0, title));
+    h.Click(title.MW(), title.MH()); // a title chooses nothing
+    EXPECT_TRUE(h.g.IsPopupMenuOpen());
+    ASSERT_TRUE(h.g.GetPopupItemBounds(0, 2, submenuItem));
+    h.g.OnMouseOver(submenuItem.MW(), submenuItem.MH(), IMouseMod());
+    ASSERT_TRUE(h.g.GetPopupItemBounds(1, 0, off));
+    h.g.OnFrame();
+    h.g.WritePNG(OutputPath("popup_menu.png").c_str());
+    EXPECT_EQ(calls, 0);
+    h.Click(off.MW(), off.MH());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(chosen, sub);
+    EXPECT_EQ(sub->GetChosenItemIdx(), 0);
+}
+
+TEST(GraphicsContext, ResizeKeepsTheScaleWithinItsLimits) {
+    Harness h;
+    h.g.SetScaleConstraints(3.f, 0.5f);
+    int listenedW = 0, listenedH = 0;
+    h.g.SetResizeListener([&](int w, int hh) {
+        listenedW = w;
+        listenedH = hh;
+    });
+    const struct {
+        float asked, got;
+        int pw, ph;
+    } cases[] = {{5.f, 3.f, 1848, 1056}, {0.1f, 0.5f, 308, 176}, {1.25f, 1.25f, 770, 440}};
+    for (const auto& c : cases) {
+        h.g.Resize(616, 352, c.asked);
+        EXPECT_FLOAT_EQ(h.g.GetDrawScale(), c.got);
+        EXPECT_EQ(cairo_image_surface_get_width(h.g.GetBackBuffer()), c.pw);
+        EXPECT_EQ(cairo_image_surface_get_height(h.g.GetBackBuffer()), c.ph);
+        EXPECT_EQ(listenedW, c.pw);
+        EXPECT_EQ(listenedH, c.ph);
+    }
+}
+
+TEST(GraphicsContext, MissingResourcesGiveInvalidBitmapsAndFonts) {
+    Harness h;
+    EXPECT_FALSE(h.g.LoadBitmap("nothere.png", 2).IsValid());
+    EXPECT_FALSE(h.g.LoadFont("Nothing", "nothere.ttf"));
+    h.g.SetPlatformInstance(nullptr);
+    EXPECT_FALSE(h.g.LoadBitmap("offon.png", 2).IsValid());
+}
+
+// A folder of stand-in desktop programs that record their arguments, one per line.
+struct FakeTools {
+    FakeTools() {
+        char pattern[] = "/tmp/nivolux_tools_XXXXXX";
+        dir = mkdtemp(pattern);
+        const char* oldPath = std::getenv("PATH");
+        savedPath = oldPath ? oldPath : "";
+    }
+    ~FakeTools() {
+        setenv("PATH", savedPath.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    void Add(const std::string& name, const std::string& output) {
+        const std::string path = dir + "/" + name;
+        std::ofstream f(path);
+        f << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << dir << "/" << name
+          << ".args'\nprintf '%s\\n' '" << output << "'\n";
+        f.close();
+        chmod(path.c_str(), 0755);
+    }
+    void UseOnly() { setenv("PATH", dir.c_str(), 1); }
+    std::string Args(const std::string& name, int waitMs = 0) const {
+        const std::string path = dir + "/" + name + ".args";
+        for (int waited = 0; waited <= waitMs; waited += 20) {
+            std::ifstream f(path);
+            if (f) {
+                std::stringstream s;
+                s << f.rdbuf();
+                if (!s.str().empty())
+                    return s.str();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    std::string dir, savedPath;
+};
+
+TEST(FileDialog, RunsZenityWithAnArgumentVectorAndReturnsThePath) {
+    FakeTools tools;
+    tools.Add("zenity", "/tmp/my presets/a;b $(x).nxp");
+    tools.UseOnly();
+    Harness h;
+    std::string file, folder = "/home/u/Nivolux5nogpu";
+    h.g.PromptForFile(file, folder, EFileAction::Open, "nxp");
+    EXPECT_EQ(file, "/tmp/my presets/a;b $(x).nxp");
+    EXPECT_EQ(folder, "/tmp/my presets");
+    EXPECT_EQ(tools.Args("zenity"),
+              "--file-selection\n--filename=/home/u/Nivolux5nogpu/\n--file-filter=*.nxp\n");
+}
+
+TEST(FileDialog, SaveAddsTheExtensionAndKdialogIsTheFallback) {
+    FakeTools tools;
+    tools.Add("kdialog", "/tmp/new preset");
+    tools.UseOnly();
+    Harness h;
+    std::string file, folder = "/data";
+    h.g.PromptForFile(file, folder, EFileAction::Save, "nxp");
+    EXPECT_EQ(file, "/tmp/new preset.nxp");
+    EXPECT_EQ(tools.Args("kdialog"), "--getsavefilename\n/data/\n*.nxp\n");
+}
+
+TEST(FileDialog, WithoutADialogProgramNothingHappens) {
+    FakeTools tools;
+    tools.UseOnly();
+    Harness h;
+    std::string file = "old", folder = "/data";
+    h.g.PromptForFile(file, folder, EFileAction::Open, "nxp");
+    EXPECT_EQ(file, "");
+    EXPECT_EQ(folder, "/data");
+}
+
+TEST(OpenURL, PassesTheAddressAsOneArgumentToXdgOpen) {
+    FakeTools tools;
+    tools.Add("xdg-open", "");
+    tools.UseOnly();
+    Harness h;
+    EXPECT_TRUE(h.g.OpenURL("https://www.velmorra.com/a b?x=1&y=';ls'"));
+    EXPECT_EQ(tools.Args("xdg-open", 3000), "https://www.velmorra.com/a b?x=1&y=';ls'\n");
+}
+
+TEST(OpenURL, WithoutXdgOpenReportsFailure) {
+    FakeTools tools;
+    tools.UseOnly();
+    Harness h;
+    EXPECT_FALSE(h.g.OpenURL("https://www.velmorra.com"));
+}
+
+} // namespace
