@@ -290,3 +290,15 @@ TEST(NamedParams, ListsTheSeventeenAnalyserSettingsInTableOrder) {
     EXPECT_EQ(kNamedParams[17].paramIdx, -1);
     EXPECT_EQ(kNamedParams[17].name, nullptr);
 }
+
+// A damaged chunk may hold bytes that are not UTF-8; the name is kept readable so the next
+// save writes a document that reads back.
+TEST(XmlParameterDocument, NameThatIsNotUtf8IsTakenAsWindows1252) {
+    StateTestPlug plug;
+    const auto chunk = Framed(Document(kTypeTwo, "Velmorra", "Nivolux5nogpu",
+                                       "name=\"Caf\xE9"
+                                       "ab\""));
+    EXPECT_GT(IXMLParameters::UnSerializeXMLString2Params(plug, chunk, 0, false, kNamedParams), 0);
+    EXPECT_STREQ(plug.GetPreset(0)->mName, "Caf\xC3\xA9"
+                                           "ab");
+}
