@@ -1,0 +1,191 @@
+// Opens the editor's X11 child window inside a parent window on a private Xvfb server, draws,
+// takes clicks sent by xdotool and closes. Skipped when Xvfb or xdotool is not installed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "editor/ib_bitmap_control_vx.h"
+#include "editor/ib_switch_control_vx.h"
+#include "editor_harness.h"
+#include "framework/graphics/desktop_tools.h"
+#include "framework/graphics/igraphics_win.h"
+#include "framework/os.h"
+
+// Last: Xlib's macros (Bool, None, ...) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// Xlib keeps per-connection and locale data that it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
+}
+
+using namespace testeditor;
+
+namespace {
+
+// A private X server on a display it picks itself.
+class Xvfb {
+public:
+    bool Start() {
+        const std::string program = FindProgram("Xvfb");
+        if (program.empty())
+            return false;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        mPid = fork();
+        if (mPid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (mPid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        mDisplay = ":" + number;
+        return true;
+    }
+    ~Xvfb() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return mDisplay; }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+template <class Pred> bool PumpUntil(IGraphicsWin& g, Pred done, int timeoutMs = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        g.OnTimer();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+unsigned long WindowPixel(::Display* d, Window w, int x, int y) {
+    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel & 0xFFFFFF;
+}
+
+TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
+    if (FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server;
+    if (!server.Start())
+        GTEST_SKIP() << "Xvfb is not installed or did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+
+    ::Display* host = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(host, nullptr);
+    const Window parent =
+        XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 700, 400, 0, 0, 0);
+    XMapWindow(host, parent);
+    XSync(host, False);
+
+    FakeDelegate delegate;
+    delegate.AddParam().InitEnum("Sync", 0, 2);
+    {
+        IGraphicsWin g(delegate, 616, 352, 60, 1.f);
+        g.SetPlatformInstance(&NivoluxResources());
+        for (const EditorFontSpec& f : kEditorFonts)
+            g.LoadFont(f.fontName, f.fileName);
+        g.EnableMouseOver(true);
+        g.AttachControl(new IBBitmapControlVx(0, 0, g.LoadBitmap("background0.png", 1)));
+        auto* sw = new IBSwitchControlVx(53, 69, 0, g.LoadBitmap("offon.png", 2));
+        g.AttachControl(sw);
+
+        ASSERT_TRUE(g.OpenWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))));
+        const Window child = g.GetWindowId();
+        ASSERT_NE(child, 0u);
+        EXPECT_GE(g.GetConnectionFd(), 0);
+
+        // The child sits inside the parent with the editor's size.
+        Window root = 0, parentOfChild = 0, *children = nullptr;
+        unsigned nChildren = 0;
+        XQueryTree(host, child, &root, &parentOfChild, &children, &nChildren);
+        if (children)
+            XFree(children);
+        EXPECT_EQ(parentOfChild, parent);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(host, child, &attributes));
+        EXPECT_EQ(attributes.width, 616);
+        EXPECT_EQ(attributes.height, 352);
+
+        // Drawn: the window shows the back buffer (the switch's "OFF" frame at first).
+        ASSERT_TRUE(PumpUntil(g, [&] { return !g.IsDirty(); }));
+        XSync(host, False);
+        const unsigned long offPixel = WindowPixel(host, child, 56, 71);
+        EXPECT_NE(WindowPixel(host, child, 300, 5), 0u); // the background's top bar, not black
+
+        const std::string id = std::to_string(child);
+        const auto click = iplug::os::RunAndCapture(
+            {"xdotool", "mousemove", "--window", id, "60", "78", "click", "1"});
+        ASSERT_TRUE(click.started);
+        ASSERT_TRUE(PumpUntil(g, [&] { return !delegate.sent.empty(); }));
+        EXPECT_DOUBLE_EQ(sw->GetValue(), 1.0);
+        EXPECT_DOUBLE_EQ(delegate.GetParam(0)->Value(), 1.0);
+
+        ASSERT_TRUE(PumpUntil(g, [&] { return !g.IsDirty(); }));
+        g.OnTimer();
+        XSync(host, False);
+        EXPECT_NE(WindowPixel(host, child, 56, 71), offPixel); // the "ON" frame now
+
+        // A second click a moment later toggles back (not taken as a double click).
+        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        iplug::os::RunAndCapture({"xdotool", "click", "1"});
+        ASSERT_TRUE(PumpUntil(g, [&] { return delegate.sent.size() == 2; }));
+        EXPECT_DOUBLE_EQ(sw->GetValue(), 0.0);
+
+        // The wheel reaches the control under the pointer (the switch ignores it: no send).
+        iplug::os::RunAndCapture({"xdotool", "click", "4"});
+        PumpUntil(
+            g, [] { return false; }, 100);
+        EXPECT_EQ(delegate.sent.size(), 2u);
+
+        g.CloseWindow();
+        EXPECT_FALSE(g.IsWindowOpen());
+        EXPECT_EQ(g.GetConnectionFd(), -1);
+    }
+    // The child is gone; the parent stays.
+    XSync(host, False);
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned nChildren = 0;
+    XQueryTree(host, parent, &root, &parentOfParent, &children, &nChildren);
+    if (children)
+        XFree(children);
+    EXPECT_EQ(nChildren, 0u);
+    XDestroyWindow(host, parent);
+    XCloseDisplay(host);
+}
+
+} // namespace
