@@ -1,8 +1,10 @@
 #include "vst3/vst3_component.h"
 
+#include "framework/graphics/igraphics_win.h"
 #include "framework/ibyte_chunk.h"
 #include "framework/iparam.h"
 #include "vst3/vst3_text.h"
+#include "vst3/vst3_view.h"
 
 #include <algorithm>
 #include <bit>
@@ -647,7 +649,23 @@ tresult IPlugVST3Component::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* IPlugVST3Component::createView(FIDString /*name*/) { return nullptr; }
+// The graphics context is made and laid out here, so a plug-in without an editor makes hosts
+// fall back to their own parameter view.
+IPlugView* IPlugVST3Component::createView(FIDString name) {
+    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if ((name != nullptr && std::strcmp(name, kEditorViewType) != 0) || mViewExists ||
+        mHost.IsEditorOpen())
+        return nullptr;
+    std::unique_ptr<igraphics::IGraphics> made(mHost.MakeGraphics());
+    auto* window = dynamic_cast<igraphics::IGraphicsWin*>(made.get());
+    if (window == nullptr)
+        return nullptr;
+    made.release();
+    std::unique_ptr<igraphics::IGraphicsWin> ui(window);
+    mHost.Layout(ui.get());
+    mViewExists = true;
+    return new IPlugVST3View(*this, std::move(ui));
+}
 
 // ---- IUnitInfo ----
 

@@ -17,6 +17,8 @@
 
 namespace iplug {
 
+class IPlugVST3View;
+
 class IPlugVST3Component final : public vst3::IComponent,
                                  public vst3::IAudioProcessor,
                                  public vst3::IEditController,
@@ -116,6 +118,8 @@ public:
     bool UsesOwnIdleThread() const { return mIdleThread.joinable(); }
 
 private:
+    friend class IPlugVST3View;
+
     // HostNotifications: what the plug-in tells the host.
     void BeginEdit(int paramIdx) override;
     void PerformEdit(int paramIdx, double normalized) override;
@@ -174,6 +178,8 @@ private:
     // The host's bypass flag saved behind the state chunk; the plug-in has no bypass of its
     // own, so it is only carried from the loaded project to the next save.
     int32_t mBypass = 0;
+    // One editor view at a time.
+    bool mViewExists = false;
     std::atomic<bool> mLatencyRestartPending{false};
 };
 

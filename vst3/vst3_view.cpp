@@ -1,0 +1,206 @@
+#include "vst3/vst3_view.h"
+
+#include "framework/graphics/igraphics_win.h"
+#include "vst3/vst3_component.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace iplug {
+
+using namespace vst3;
+
+IPlugVST3View::IPlugVST3View(IPlugVST3Component& owner, std::unique_ptr<igraphics::IGraphicsWin> ui)
+    : mOwner(owner), mUI(std::move(ui)) {
+    mOwner.addRef();
+    mUI->SetResizeListener([this](int w, int h) {
+        // The plug-in resized its editor (a new GUI scale): the host's frame follows.
+        if (mFrame != nullptr && mAttached) {
+            ViewRect rect{0, 0, w, h};
+            mFrame->resizeView(this, &rect);
+        }
+    });
+}
+
+IPlugVST3View::~IPlugVST3View() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+        Detach();
+        if (mFrame != nullptr)
+            mFrame->release();
+        mFrame = nullptr;
+        mUI.reset();
+        mOwner.mViewExists = false;
+    }
+    mOwner.release();
+}
+
+tresult IPlugVST3View::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (iid == nullptr)
+        return kInvalidArgument;
+    if (UidEquals(iid, FUnknown::kIid.bytes) || UidEquals(iid, IPlugView::kIid.bytes))
+        *obj = static_cast<IPlugView*>(this);
+    else if (UidEquals(iid, IPlugViewContentScaleSupport::kIid.bytes))
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else if (UidEquals(iid, ITimerHandler::kIid.bytes))
+        *obj = static_cast<ITimerHandler*>(this);
+    else if (UidEquals(iid, IEventHandler::kIid.bytes))
+        *obj = static_cast<IEventHandler*>(this);
+    if (*obj == nullptr)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32_t IPlugVST3View::addRef() { return ++mRefCount; }
+
+uint32_t IPlugVST3View::release() {
+    const uint32_t count = --mRefCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+tresult IPlugVST3View::isPlatformTypeSupported(FIDString type) {
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue
+                                                                                    : kResultFalse;
+}
+
+tresult IPlugVST3View::attached(void* parent, FIDString type) {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (mAttached)
+        return kResultFalse;
+    if (isPlatformTypeSupported(type) != kResultTrue)
+        return kInvalidArgument;
+    if (!mUI->OpenWindow(parent))
+        return kResultFalse;
+    if (mOwner.mHost.OpenEditor(mUI.get(), mUI.get()) != HostSide::kOk) {
+        mUI->CloseWindow();
+        return kResultFalse;
+    }
+    mAttached = true;
+    Pump();
+    return kResultOk;
+}
+
+tresult IPlugVST3View::removed() {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (!mAttached)
+        return kResultFalse;
+    Detach();
+    return kResultOk;
+}
+
+// Connects the window to the host's run loop once both the window and the frame exist: a
+// timer at the editor's frame rate, and the X11 connection's events as they arrive.
+void IPlugVST3View::Pump() {
+    if (!mAttached || mFrame == nullptr || mRunLoop != nullptr)
+        return;
+    void* loop = nullptr;
+    if (mFrame->queryInterface(IRunLoop::kIid.bytes, &loop) != kResultOk || loop == nullptr)
+        return;
+    mRunLoop = static_cast<IRunLoop*>(loop);
+    const int fps = mUI->FPS() > 0 ? mUI->FPS() : 60;
+    const TimerInterval intervalMs = static_cast<TimerInterval>(std::max(1, 1000 / fps));
+    mTimerRegistered =
+        mRunLoop->registerTimer(static_cast<ITimerHandler*>(this), intervalMs) == kResultOk;
+    const int fd = mUI->GetConnectionFd();
+    mFdRegistered = fd >= 0 && mRunLoop->registerEventHandler(static_cast<IEventHandler*>(this),
+                                                              fd) == kResultOk;
+}
+
+void IPlugVST3View::Detach() {
+    if (mRunLoop != nullptr) {
+        if (mTimerRegistered)
+            mRunLoop->unregisterTimer(static_cast<ITimerHandler*>(this));
+        if (mFdRegistered)
+            mRunLoop->unregisterEventHandler(static_cast<IEventHandler*>(this));
+        mRunLoop->release();
+        mRunLoop = nullptr;
+    }
+    mTimerRegistered = false;
+    mFdRegistered = false;
+    if (mAttached) {
+        mOwner.mHost.CloseEditor();
+        mUI->CloseWindow();
+        mAttached = false;
+    }
+}
+
+tresult IPlugVST3View::onWheel(float /*distance*/) { return kResultFalse; }
+
+tresult IPlugVST3View::onKeyDown(char16 /*key*/, int16_t /*keyCode*/, int16_t /*modifiers*/) {
+    return kResultFalse;
+}
+
+tresult IPlugVST3View::onKeyUp(char16 /*key*/, int16_t /*keyCode*/, int16_t /*modifiers*/) {
+    return kResultFalse;
+}
+
+ViewRect IPlugVST3View::CurrentRect() const {
+    const float scale = mUI->GetDrawScale();
+    return ViewRect{0, 0, static_cast<int32_t>(std::lround(mUI->Width() * scale)),
+                    static_cast<int32_t>(std::lround(mUI->Height() * scale))};
+}
+
+tresult IPlugVST3View::getSize(ViewRect* size) {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (size == nullptr)
+        return kInvalidArgument;
+    *size = CurrentRect();
+    return kResultOk;
+}
+
+// The host may not resize the editor; only the plug-in's own scaling changes its size.
+tresult IPlugVST3View::onSize(ViewRect* newSize) {
+    return newSize != nullptr ? kResultOk : kInvalidArgument;
+}
+
+tresult IPlugVST3View::onFocus(TBool /*state*/) { return kResultOk; }
+
+tresult IPlugVST3View::setFrame(IPlugFrame* frame) {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (frame == mFrame)
+        return kResultOk;
+    if (mRunLoop != nullptr) {
+        // The run loop belongs to the old frame.
+        const bool attached = mAttached;
+        mAttached = false;
+        Detach();
+        mAttached = attached;
+    }
+    if (frame != nullptr)
+        frame->addRef();
+    if (mFrame != nullptr)
+        mFrame->release();
+    mFrame = frame;
+    Pump();
+    return kResultOk;
+}
+
+tresult IPlugVST3View::canResize() { return kResultFalse; }
+
+tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (rect == nullptr)
+        return kInvalidArgument;
+    *rect = CurrentRect();
+    return kResultTrue;
+}
+
+// The editor keeps its own GUI scale; the host's content scale is not applied.
+tresult IPlugVST3View::setContentScaleFactor(float /*factor*/) { return kResultOk; }
+
+void IPlugVST3View::onTimer() {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (mAttached)
+        mUI->OnTimer();
+}
+
+void IPlugVST3View::onFDIsSet(FileDescriptor /*fd*/) { onTimer(); }
+
+} // namespace iplug

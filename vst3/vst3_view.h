@@ -1,0 +1,72 @@
+#pragma once
+
+// The editor view a VST3 host embeds: an X11 child window of the host's window, showing the
+// plug-in's graphics context. Window events and frames are driven by the host's run loop.
+
+#include "vst3/vst3_abi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace iplug {
+
+namespace igraphics {
+class IGraphicsWin;
+}
+
+class IPlugVST3Component;
+
+class IPlugVST3View final : public vst3::IPlugView,
+                            public vst3::IPlugViewContentScaleSupport,
+                            public vst3::ITimerHandler,
+                            public vst3::IEventHandler {
+public:
+    // The view keeps the component alive (one reference) and owns the graphics context,
+    // which the plug-in has created and laid out already.
+    IPlugVST3View(IPlugVST3Component& owner, std::unique_ptr<igraphics::IGraphicsWin> ui);
+    ~IPlugVST3View();
+    IPlugVST3View(const IPlugVST3View&) = delete;
+    IPlugVST3View& operator=(const IPlugVST3View&) = delete;
+
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    vst3::tresult isPlatformTypeSupported(vst3::FIDString type) override;
+    vst3::tresult attached(void* parent, vst3::FIDString type) override;
+    vst3::tresult removed() override;
+    vst3::tresult onWheel(float distance) override;
+    vst3::tresult onKeyDown(vst3::char16 key, int16_t keyCode, int16_t modifiers) override;
+    vst3::tresult onKeyUp(vst3::char16 key, int16_t keyCode, int16_t modifiers) override;
+    vst3::tresult getSize(vst3::ViewRect* size) override;
+    vst3::tresult onSize(vst3::ViewRect* newSize) override;
+    vst3::tresult onFocus(vst3::TBool state) override;
+    vst3::tresult setFrame(vst3::IPlugFrame* frame) override;
+    vst3::tresult canResize() override;
+    vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) override;
+
+    vst3::tresult setContentScaleFactor(float factor) override;
+
+    // Run-loop callbacks: frames and the X11 connection's events.
+    void onTimer() override;
+    void onFDIsSet(vst3::FileDescriptor fd) override;
+
+    bool IsAttached() const { return mAttached; }
+
+private:
+    vst3::ViewRect CurrentRect() const;
+    void Pump();
+    void Detach();
+
+    std::atomic<uint32_t> mRefCount{1};
+    IPlugVST3Component& mOwner;
+    std::unique_ptr<igraphics::IGraphicsWin> mUI;
+    vst3::IPlugFrame* mFrame = nullptr;
+    vst3::IRunLoop* mRunLoop = nullptr;
+    bool mAttached = false;
+    bool mTimerRegistered = false;
+    bool mFdRegistered = false;
+};
+
+} // namespace iplug
