@@ -1,5 +1,7 @@
 #include "plug_paths.h"
 
+#include "about_text.h"
+#include "framework/iplug_api_base.h"
 #include "framework/os.h"
 #include "wide_path.h"
 
@@ -92,4 +94,21 @@ int IMPlugPaths::ReadPluginIni() const {
     const int result = ScanPluginIni(file);
     std::fclose(file);
     return result;
+}
+
+std::string IMPlugPaths::GetAboutText(const char* hostDisplayName) const {
+    AboutInfo info;
+    info.hostName = hostDisplayName != nullptr ? hostDisplayName : "";
+    info.processorWord = sizeof(void*) == 8 ? "x64" : "x86";
+    if (mPlug != nullptr) {
+        info.apiName = mPlug->GetAPIString();
+        info.inputsConnected = mPlug->NInChansConnected();
+        info.outputsConnected = mPlug->NOutChansConnected();
+        info.inputs = mPlug->MaxNInChannels();
+        info.outputs = mPlug->MaxNOutChannels();
+        info.latencySamples = mPlug->GetLatency();
+        info.sampleRate = mPlug->GetSampleRate();
+        info.blockSize = mPlug->GetBlockSize();
+    }
+    return MakeAboutText(info);
 }

@@ -27,6 +27,10 @@ public:
     // "HasUI" of "plugin.ini" in the data folder; 1 when the file or the key is missing.
     int ReadPluginIni() const;
 
+    // The about box's text with the processor's figures of this moment; the host's display
+    // name comes from the host identification.
+    std::string GetAboutText(const char* hostDisplayName) const;
+
 protected:
     iplug::IPlugAPIBase* mPlug = nullptr;
     std::string mDataFolder;

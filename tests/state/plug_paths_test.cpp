@@ -152,3 +152,16 @@ TEST(AboutText, SeventeenLinesWithTheProcessorFigures) {
     info.latencySamples = 480;
     EXPECT_NE(MakeAboutText(info).find("Plugin delay: 480 smp (10.0 ms)\n"), std::string::npos);
 }
+
+TEST(AboutText, TakesTheFiguresFromThePlugin) {
+    TempDataHome home;
+    StateTestPlug plug;
+    plug.InitPaths(&plug, "VST3");
+    const std::string text = plug.GetAboutText("Unknown host");
+    EXPECT_NE(
+        text.find(
+            "\nFormat: VST3 x64 (INTEL, CAIRO, CPU)\nHost: Unknown host\nChannels: 0-0 (6-6)\n"
+            "Plugin delay: 0 smp (0.0 ms)\nSample Rate: 44100.00 Hz\nBlock Size: 0 smp\n"),
+        std::string::npos)
+        << text;
+}
