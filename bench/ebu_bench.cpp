@@ -89,6 +89,38 @@ BENCHMARK(BM_EbuEngine)
     ->Args({6, 0})
     ->Unit(benchmark::kMillisecond);
 
+// The same through the engine's run-of-frames entry, one host block per call.
+void BM_EbuEngineFrames(benchmark::State& state) {
+    const int channels = static_cast<int>(state.range(0));
+    const auto truePeak = static_cast<uint8_t>(state.range(1));
+    const int32_t layout = channels == 2 ? 1 : 4;
+    const Signal& signal = SignalFor(channels);
+    auto meter = std::make_unique<IEBUMeter>();
+    IEBUMeter::Init(*meter, kRate);
+    for (auto _ : state) {
+        IEBUMeter::Reset(*meter);
+        for (int start = 0; start < kFrames; start += kHostBlock) {
+            const double* in[6] = {};
+            for (int c = 0; c < channels; ++c)
+                in[c] = signal.planar[c].data() + start;
+            IEBUMeter::ProcessFrames(*meter, in, std::min(kHostBlock, kFrames - start), layout,
+                                     truePeak, 1);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["I_LUFS"] = meter->integrator.integratedLevel.load();
+    state.counters["LRA_LU"] = meter->range.lra.load();
+    state.counters["TP_dB"] = GetTruePeakMax(*meter);
+}
+BENCHMARK(BM_EbuEngineFrames)
+    ->ArgNames({"ch", "tp"})
+    ->Args({2, 1})
+    ->Args({6, 1})
+    ->Args({2, 0})
+    ->Args({6, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // Args: channels (2 or 6), modes (0: I only, 1: I + LRA + TRUE_PEAK).
 void BM_Libebur128(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));

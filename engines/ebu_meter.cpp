@@ -2,8 +2,6 @@
 
 #include "engines/channel_peak.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +20,8 @@ typedef double V4 __attribute__((vector_size(32)));
 // baseline vector ABI exists.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+typedef long long M4 __attribute__((vector_size(32)));
+
 [[gnu::always_inline]] inline V4 Load(const double* p) noexcept {
     V4 v;
     std::memcpy(&v, p, sizeof v);
@@ -30,49 +30,108 @@ typedef double V4 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline void Store(double* p, V4 v) noexcept { std::memcpy(p, &v, sizeof v); }
 
-// Lanes o .. o + 3 of one K-weighting stage: one Direct Form I step with the guard on input
-// and output. The design's a0 is exactly 1 and y / 1 is y in every case, so the division by a0
-// is left out.
-[[gnu::always_inline]] inline V4 KStage(IEBUMeter::KLanes& s, int o, V4 x) noexcept {
-    const V4 in = x + kGuard;
-    const V4 x1 = Load(s.x1 + o);
-    const V4 y1 = Load(s.y1 + o);
-    const V4 y = Load(s.b0 + o) * in + Load(s.b1 + o) * x1 + Load(s.b2 + o) * Load(s.x2 + o) -
-                 Load(s.a1 + o) * y1 - Load(s.a2 + o) * Load(s.y2 + o) + kGuard;
-    Store(s.x2 + o, x1);
-    Store(s.x1 + o, in);
-    Store(s.y2 + o, y1);
-    Store(s.y1 + o, y);
-    return y;
-}
-
-// Shelf first, then the high-pass, for lanes o .. o + 3.
-[[gnu::always_inline]] inline V4 KWeight(IEBUMeter& m, int o, V4 x) noexcept {
-    return KStage(m.highPassLanes, o, KStage(m.shelfLanes, o, x));
-}
-
-// Lanes that the layout does not weight keep their state; this saves and restores it.
-struct LaneState {
-    double v[2][4];
+// Coefficients and state of one K-weighting stage for four channels, held in registers while a
+// run of samples is filtered.
+struct KCoef {
+    V4 b0, b1, b2, a1, a2;
+};
+struct KState {
+    V4 x1, x2, y1, y2;
 };
 
-void SaveLane(const IEBUMeter& m, int lane, LaneState& s) noexcept {
-    const IEBUMeter::KLanes* k[2] = {&m.shelfLanes, &m.highPassLanes};
-    for (int i = 0; i < 2; ++i) {
-        s.v[i][0] = k[i]->x1[lane];
-        s.v[i][1] = k[i]->x2[lane];
-        s.v[i][2] = k[i]->y1[lane];
-        s.v[i][3] = k[i]->y2[lane];
+[[gnu::always_inline]] inline KCoef LoadCoef(const IEBUMeter::KLanes& k, int o) noexcept {
+    return {Load(k.b0 + o), Load(k.b1 + o), Load(k.b2 + o), Load(k.a1 + o), Load(k.a2 + o)};
+}
+[[gnu::always_inline]] inline KState LoadState(const IEBUMeter::KLanes& k, int o) noexcept {
+    return {Load(k.x1 + o), Load(k.x2 + o), Load(k.y1 + o), Load(k.y2 + o)};
+}
+[[gnu::always_inline]] inline void StoreState(IEBUMeter::KLanes& k, int o,
+                                              const KState& s) noexcept {
+    Store(k.x1 + o, s.x1);
+    Store(k.x2 + o, s.x2);
+    Store(k.y1 + o, s.y1);
+    Store(k.y2 + o, s.y2);
+}
+
+// One Direct Form I step of four channels with the guard on input and output. The design's a0
+// is exactly 1 and y / 1 is y in every case, so the division by a0 is left out. With kMasked,
+// lanes whose mask is 0 keep their state and pass their input on unfiltered.
+template <bool kMasked>
+[[gnu::always_inline]] inline V4 KStage(const KCoef& k, KState& s, V4 x, M4 active) noexcept {
+    const V4 in = x + kGuard;
+    const V4 y = k.b0 * in + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2 + kGuard;
+    if constexpr (kMasked) {
+        const V4 x1 = s.x1;
+        const V4 y1 = s.y1;
+        s.x2 = active != 0 ? x1 : s.x2;
+        s.x1 = active != 0 ? in : x1;
+        s.y2 = active != 0 ? y1 : s.y2;
+        s.y1 = active != 0 ? y : y1;
+        return active != 0 ? y : x;
+    } else {
+        (void)active;
+        s.x2 = s.x1;
+        s.x1 = in;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
     }
 }
 
-void RestoreLane(IEBUMeter& m, int lane, const LaneState& s) noexcept {
-    IEBUMeter::KLanes* k[2] = {&m.shelfLanes, &m.highPassLanes};
-    for (int i = 0; i < 2; ++i) {
-        k[i]->x1[lane] = s.v[i][0];
-        k[i]->x2[lane] = s.v[i][1];
-        k[i]->y1[lane] = s.v[i][2];
-        k[i]->y2[lane] = s.v[i][3];
+// The K-weighting of one sample of all channels: shelf first, then the high-pass. Which
+// channels are weighted follows the layout number alone: channels 0 and 1 always, 2 and 3
+// above layout 0, 4 above 1, 5 above 2. A channel that is weighted while zeroed still carries
+// the guard, and that small value is part of the result.
+struct KWeighting {
+    KCoef shelfLo, shelfHi, highPassLo, highPassHi;
+    KState shelfLoState, shelfHiState, highPassLoState, highPassHiState;
+    M4 activeLo, activeHi;
+};
+
+enum class LayoutClass { kMono, kStereo, kQuad, kFull };
+
+inline LayoutClass ClassOf(int32_t layout) noexcept {
+    if (layout <= 0)
+        return LayoutClass::kMono; // channels 0 and 1 weighted
+    if (layout == 1)
+        return LayoutClass::kStereo; // 0 .. 3
+    if (layout == 2)
+        return LayoutClass::kQuad; // 0 .. 4
+    return LayoutClass::kFull;     // all six
+}
+
+KWeighting LoadKWeighting(const IEBUMeter& m, int32_t layout) noexcept {
+    KWeighting k;
+    k.shelfLo = LoadCoef(m.shelfLanes, 0);
+    k.shelfHi = LoadCoef(m.shelfLanes, 4);
+    k.highPassLo = LoadCoef(m.highPassLanes, 0);
+    k.highPassHi = LoadCoef(m.highPassLanes, 4);
+    k.shelfLoState = LoadState(m.shelfLanes, 0);
+    k.shelfHiState = LoadState(m.shelfLanes, 4);
+    k.highPassLoState = LoadState(m.highPassLanes, 0);
+    k.highPassHiState = LoadState(m.highPassLanes, 4);
+    k.activeLo = layout <= 0 ? M4{-1, -1, 0, 0} : M4{-1, -1, -1, -1};
+    k.activeHi = layout == 2 ? M4{-1, 0, 0, 0} : M4{-1, -1, -1, -1};
+    return k;
+}
+
+void StoreKWeighting(IEBUMeter& m, const KWeighting& k) noexcept {
+    StoreState(m.shelfLanes, 0, k.shelfLoState);
+    StoreState(m.shelfLanes, 4, k.shelfHiState);
+    StoreState(m.highPassLanes, 0, k.highPassLoState);
+    StoreState(m.highPassLanes, 4, k.highPassHiState);
+}
+
+template <LayoutClass kClass>
+[[gnu::always_inline]] inline void KWeight(KWeighting& k, V4& lo, V4& hi) noexcept {
+    constexpr bool kMaskLo = kClass == LayoutClass::kMono;
+    lo = KStage<kMaskLo>(k.highPassLo, k.highPassLoState,
+                         KStage<kMaskLo>(k.shelfLo, k.shelfLoState, lo, k.activeLo), k.activeLo);
+    if constexpr (kClass == LayoutClass::kQuad || kClass == LayoutClass::kFull) {
+        constexpr bool kMaskHi = kClass == LayoutClass::kQuad;
+        hi =
+            KStage<kMaskHi>(k.highPassHi, k.highPassHiState,
+                            KStage<kMaskHi>(k.shelfHi, k.shelfHiState, hi, k.activeHi), k.activeHi);
     }
 }
 
@@ -115,48 +174,26 @@ void ClearState(IEBUMeter::KLanes& lanes) noexcept {
     }
 }
 
-// The loudness path of one sample. Which channels are K-weighted follows the layout number
-// alone: channels 0 and 1 always, 2 and 3 above layout 0, 4 above 1, 5 above 2. A channel that
-// is weighted while zeroed still carries the guard, and that small value is part of the
-// result; a channel that is not weighted passes its input on unfiltered and keeps its state.
-[[gnu::always_inline]] inline void LoudnessStep(IEBUMeter& m, const double* in, int32_t layout,
-                                                int32_t run) noexcept {
-    const int used = UsedInputs(layout);
+// Inputs that the layout does not use count as silence.
+[[gnu::always_inline]] inline void Gather(const double* in, int used, V4& lo, V4& hi) noexcept {
     // The lanes are built from registers; a vector load of values just stored one by one
     // would stall on every sample.
-    V4 lo = {in[0], used > 1 ? in[1] : 0.0, used > 2 ? in[2] : 0.0, used > 3 ? in[3] : 0.0};
-    V4 hi = {used > 4 ? in[4] : 0.0, used > 5 ? in[5] : 0.0, 0.0, 0.0};
+    lo = V4{in[0], used > 1 ? in[1] : 0.0, used > 2 ? in[2] : 0.0, used > 3 ? in[3] : 0.0};
+    hi = V4{used > 4 ? in[4] : 0.0, used > 5 ? in[5] : 0.0, 0.0, 0.0};
+}
 
-    LaneState keep[2];
-    if (layout <= 0) {
-        const double pass2 = lo[2];
-        const double pass3 = lo[3];
-        SaveLane(m, 2, keep[0]);
-        SaveLane(m, 3, keep[1]);
-        lo = KWeight(m, 0, lo);
-        RestoreLane(m, 2, keep[0]);
-        RestoreLane(m, 3, keep[1]);
-        lo[2] = pass2;
-        lo[3] = pass3;
-    } else {
-        lo = KWeight(m, 0, lo);
-    }
-    if (layout > 1) {
-        const double pass5 = hi[1];
-        if (layout == 2)
-            SaveLane(m, 5, keep[0]);
-        hi = KWeight(m, 4, hi);
-        if (layout == 2) {
-            RestoreLane(m, 5, keep[0]);
-            hi[1] = pass5;
-        }
-    }
-    const double x[IEBUMeter::kChannels] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1]};
+// The loudness path of one sample: K-weighting, then both windows, the integrator and the
+// loudness range.
+template <LayoutClass kClass>
+[[gnu::always_inline]] inline void LoudnessFrame(IEBUMeter& m, KWeighting& k, V4 lo, V4 hi,
+                                                 int32_t layout, int32_t run) noexcept {
+    KWeight<kClass>(k, lo, hi);
     m.layout = layout;
     if (run == 0)
         return;
     // Both windows see the same power; it is computed once.
-    const double power = ILoudnessWindow::WeightedPower(x[0], x[1], x[2], x[3], x[4], x[5], layout);
+    const double power =
+        ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], layout);
     ILoudnessWindow::PushValue(m.momentary, power);
     ILoudnessWindow::PushValue(m.shortTerm, power);
     if (m.momentary.blockComplete != 0)
@@ -166,29 +203,9 @@ void ClearState(IEBUMeter::KLanes& lanes) noexcept {
         ILoudnessRange::Push(m.range, m.shortTerm.currentMean.load(std::memory_order_relaxed));
 }
 
-void LoudnessStepBaseline(IEBUMeter& m, const double* in, int32_t layout, int32_t run) noexcept {
-    LoudnessStep(m, in, layout, run);
-}
-
-[[gnu::target("avx2")]] void LoudnessStepAvx2(IEBUMeter& m, const double* in, int32_t layout,
-                                              int32_t run) noexcept {
-    LoudnessStep(m, in, layout, run);
-}
-
-// The channel peak steps of one sample.
-[[gnu::always_inline]] inline void PeakChannels(IEBUMeter& m, const double* x, int active,
-                                                bool truePeak) noexcept {
-    for (int c = 0; c < active; ++c)
-        ProcessChannelPeak(m.truePeak[c], m.ballistics[c], m.clip[c], x[c], truePeak);
-}
-
-void PeakChannelsBaseline(IEBUMeter& m, const double* x, int active, bool truePeak) noexcept {
-    PeakChannels(m, x, active, truePeak);
-}
-
-// The 4x detector with its four phase sums in one AVX register. Each lane adds its products
-// in the same order as the scalar form, and no FMA is enabled, so the results are identical.
-[[gnu::target("avx2")]] inline void TruePeak4Avx2(ITruePeakDetector& d, double x) noexcept {
+// The 4x detector with its four phase sums side by side. Each lane adds its products in the
+// same order as the scalar form, so the results are identical.
+[[gnu::always_inline]] inline void TruePeak4(ITruePeakDetector& d, double x) noexcept {
     constexpr int32_t kDelays = ITruePeakDetector::kTapCount / 4;
     const double ax = std::fabs(x);
     int32_t pos = d.position - 1;
@@ -200,31 +217,160 @@ void PeakChannelsBaseline(IEBUMeter& m, const double* x, int active, bool truePe
     d.position = pos;
     const double* h = d.history + pos;
     const double* coef = d.phaseTaps;
-    __m256d y = _mm256_setzero_pd();
+    V4 y = {0.0, 0.0, 0.0, 0.0};
     for (int32_t j = 0; j < kDelays; ++j)
-        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(coef + 4 * j), _mm256_set1_pd(h[j])));
-    // |y|, with NaN lanes losing against 0 as they do in std::max; then the largest lane.
-    __m256d a = _mm256_max_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), y), _mm256_setzero_pd());
-    __m128d b = _mm_max_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
-    b = _mm_max_pd(b, _mm_unpackhi_pd(b, b));
-    d.output = std::max(_mm_cvtsd_f64(b), ax) * d.gain;
+        y = y + Load(coef + 4 * j) * h[j];
+    // |y| with NaN lanes losing against 0, as they do in std::max; then the largest lane.
+    V4 a = y < 0.0 ? -y : y;
+    a = a > 0.0 ? a : V4{0.0, 0.0, 0.0, 0.0};
+    const double v = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
+    d.output = std::max(v, ax) * d.gain;
     const double peak = d.runningMax.load(std::memory_order_relaxed);
     if (peak < d.output)
         d.runningMax.store(d.output, std::memory_order_relaxed);
 }
 
-[[gnu::target("avx2")]] void PeakChannelsAvx2(IEBUMeter& m, const double* x, int active,
-                                              bool truePeak) noexcept {
-    if (!truePeak || m.truePeak[0].factor != 4) {
-        PeakChannels(m, x, active, truePeak);
-        return;
-    }
+// The channel peak steps of one sample; `fourTimes` when the detectors oversample by 4.
+[[gnu::always_inline]] inline void PeakFrame(IEBUMeter& m, const double* x, int active,
+                                             bool truePeak, bool fourTimes) noexcept {
     for (int c = 0; c < active; ++c) {
-        TruePeak4Avx2(m.truePeak[c], x[c]);
-        IPeakBallistics::Update(m.ballistics[c], m.truePeak[c].output);
+        double v;
+        if (truePeak && fourTimes) {
+            TruePeak4(m.truePeak[c], x[c]);
+            v = m.truePeak[c].output;
+        } else if (truePeak) {
+            ITruePeakDetector::Process(m.truePeak[c], x[c]);
+            v = m.truePeak[c].output;
+        } else {
+            v = std::fabs(x[c]);
+        }
+        IPeakBallistics::Update(m.ballistics[c], v);
         IEnvelopeFollower::Process(
             m.clip[c], m.ballistics[c].heldPeak.load(std::memory_order_relaxed) > 1.0 ? 1.0 : 0.0);
     }
+}
+
+// Channels whose peak meter runs: 0 always, 1 above layout 0, 2 and 3 above 1, 4 above 2, 5
+// above 3.
+inline int PeakChannels(int32_t layout) noexcept {
+    if (layout > 3)
+        return 6;
+    if (layout > 2)
+        return 5;
+    if (layout > 1)
+        return 4;
+    if (layout > 0)
+        return 2;
+    return 1;
+}
+
+template <LayoutClass kClass>
+[[gnu::always_inline]] inline void LoudnessSampleAs(IEBUMeter& m, const double* in, int32_t layout,
+                                                    int32_t run) noexcept {
+    KWeighting k = LoadKWeighting(m, layout);
+    V4 lo, hi;
+    Gather(in, UsedInputs(layout), lo, hi);
+    LoudnessFrame<kClass>(m, k, lo, hi, layout, run);
+    StoreKWeighting(m, k);
+}
+
+[[gnu::always_inline]] inline void LoudnessSample(IEBUMeter& m, const double* in, int32_t layout,
+                                                  int32_t run) noexcept {
+    switch (ClassOf(layout)) {
+    case LayoutClass::kMono:
+        LoudnessSampleAs<LayoutClass::kMono>(m, in, layout, run);
+        break;
+    case LayoutClass::kStereo:
+        LoudnessSampleAs<LayoutClass::kStereo>(m, in, layout, run);
+        break;
+    case LayoutClass::kQuad:
+        LoudnessSampleAs<LayoutClass::kQuad>(m, in, layout, run);
+        break;
+    case LayoutClass::kFull:
+        LoudnessSampleAs<LayoutClass::kFull>(m, in, layout, run);
+        break;
+    }
+}
+
+[[gnu::always_inline]] inline void PeakSample(IEBUMeter& m, const double* in, int32_t layout,
+                                              bool truePeak) noexcept {
+    double x[IEBUMeter::kChannels] = {};
+    const int used = UsedInputs(layout);
+    for (int c = 0; c < used; ++c)
+        x[c] = in[c];
+    PeakFrame(m, x, PeakChannels(layout), truePeak, m.truePeak[0].factor == 4);
+}
+
+// A run of frames: the peak step and the loudness step of every frame in turn, exactly as the
+// per-sample calls, with the filter state kept in registers across the run.
+template <LayoutClass kClass>
+[[gnu::always_inline]] inline void FramesAs(IEBUMeter& m, const double* const* in, int32_t frames,
+                                            int32_t layout, bool truePeak, int32_t run) noexcept {
+    static const double kSilence = 0.0;
+    const double* channel[IEBUMeter::kChannels];
+    int32_t stride[IEBUMeter::kChannels];
+    const int used = UsedInputs(layout);
+    for (int c = 0; c < IEBUMeter::kChannels; ++c) {
+        const bool has = c < used && in[c] != nullptr;
+        channel[c] = has ? in[c] : &kSilence;
+        stride[c] = has ? 1 : 0;
+    }
+    const int active = PeakChannels(layout);
+    const bool fourTimes = m.truePeak[0].factor == 4;
+    KWeighting k = LoadKWeighting(m, layout);
+    for (int32_t i = 0; i < frames; ++i) {
+        double x[IEBUMeter::kChannels];
+        for (int c = 0; c < IEBUMeter::kChannels; ++c)
+            x[c] = channel[c][i * stride[c]];
+        PeakFrame(m, x, active, truePeak, fourTimes);
+        LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0}, layout,
+                              run);
+    }
+    StoreKWeighting(m, k);
+}
+
+[[gnu::always_inline]] inline void Frames(IEBUMeter& m, const double* const* in, int32_t frames,
+                                          int32_t layout, bool truePeak, int32_t run) noexcept {
+    switch (ClassOf(layout)) {
+    case LayoutClass::kMono:
+        FramesAs<LayoutClass::kMono>(m, in, frames, layout, truePeak, run);
+        break;
+    case LayoutClass::kStereo:
+        FramesAs<LayoutClass::kStereo>(m, in, frames, layout, truePeak, run);
+        break;
+    case LayoutClass::kQuad:
+        FramesAs<LayoutClass::kQuad>(m, in, frames, layout, truePeak, run);
+        break;
+    case LayoutClass::kFull:
+        FramesAs<LayoutClass::kFull>(m, in, frames, layout, truePeak, run);
+        break;
+    }
+}
+
+// Each entry point is built twice: for the baseline instruction set and for AVX2, where four
+// channels (or four phases) fill one register. No FMA is enabled in either build, so both give
+// the same results.
+void LoudnessSampleBaseline(IEBUMeter& m, const double* in, int32_t layout, int32_t run) noexcept {
+    LoudnessSample(m, in, layout, run);
+}
+[[gnu::target("avx2")]] void LoudnessSampleAvx2(IEBUMeter& m, const double* in, int32_t layout,
+                                                int32_t run) noexcept {
+    LoudnessSample(m, in, layout, run);
+}
+void PeakSampleBaseline(IEBUMeter& m, const double* in, int32_t layout, bool truePeak) noexcept {
+    PeakSample(m, in, layout, truePeak);
+}
+[[gnu::target("avx2")]] void PeakSampleAvx2(IEBUMeter& m, const double* in, int32_t layout,
+                                            bool truePeak) noexcept {
+    PeakSample(m, in, layout, truePeak);
+}
+void FramesBaseline(IEBUMeter& m, const double* const* in, int32_t frames, int32_t layout,
+                    bool truePeak, int32_t run) noexcept {
+    Frames(m, in, frames, layout, truePeak, run);
+}
+[[gnu::target("avx2")]] void FramesAvx2(IEBUMeter& m, const double* const* in, int32_t frames,
+                                        int32_t layout, bool truePeak, int32_t run) noexcept {
+    Frames(m, in, frames, layout, truePeak, run);
 }
 
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
@@ -271,30 +417,26 @@ void IEBUMeter::Process(IEBUMeter& m, double x0, double x1, double x2, double x3
                         double x5, int32_t layout, int32_t run) noexcept {
     const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
     if (kHasAvx2)
-        LoudnessStepAvx2(m, x, layout, run);
+        LoudnessSampleAvx2(m, x, layout, run);
     else
-        LoudnessStepBaseline(m, x, layout, run);
+        LoudnessSampleBaseline(m, x, layout, run);
 }
 
 void IEBUMeter::ProcessPeak(IEBUMeter& m, double x0, double x1, double x2, double x3, double x4,
                             double x5, int32_t layout, uint8_t truePeak) noexcept {
-    double x[kChannels] = {x0, x1, x2, x3, x4, x5};
-    for (int c = UsedInputs(layout); c < kChannels; ++c)
-        x[c] = 0.0;
-    const bool tp = truePeak != 0;
-    int active = 1;
-    if (layout > 3)
-        active = 6;
-    else if (layout > 2)
-        active = 5;
-    else if (layout > 1)
-        active = 4;
-    else if (layout > 0)
-        active = 2;
-    if (tp && kHasAvx2)
-        PeakChannelsAvx2(m, x, active, tp);
+    const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
+    if (kHasAvx2)
+        PeakSampleAvx2(m, x, layout, truePeak != 0);
     else
-        PeakChannelsBaseline(m, x, active, tp);
+        PeakSampleBaseline(m, x, layout, truePeak != 0);
+}
+
+void IEBUMeter::ProcessFrames(IEBUMeter& m, const double* const* inputs, int32_t frames,
+                              int32_t layout, uint8_t truePeak, int32_t run) noexcept {
+    if (kHasAvx2)
+        FramesAvx2(m, inputs, frames, layout, truePeak != 0, run);
+    else
+        FramesBaseline(m, inputs, frames, layout, truePeak != 0, run);
 }
 
 double GetTruePeakMax(const IEBUMeter& m) noexcept { return GetTruePeakMax(m.truePeak); }

@@ -55,6 +55,10 @@ struct IEBUMeter {
     // One sample of the peak meters; truePeak 1 runs the true-peak detectors.
     static void ProcessPeak(IEBUMeter& m, double x0, double x1, double x2, double x3, double x4,
                             double x5, int32_t layout, uint8_t truePeak) noexcept;
+    // A run of frames, with the same results as ProcessPeak followed by Process for every frame
+    // in turn. inputs[c] is channel c's run of samples, nullptr for silence.
+    static void ProcessFrames(IEBUMeter& m, const double* const* inputs, int32_t frames,
+                              int32_t layout, uint8_t truePeak, int32_t run) noexcept;
 };
 
 // True-peak maximum over the six channels in dB, -144 when nothing was measured.

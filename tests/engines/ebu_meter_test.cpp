@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -175,6 +176,55 @@ TEST(EbuMeter, MatchesTheBuildingBlocksSampleForSample) {
         EXPECT_EQ(m->range.lra.load(), plain.range.lra.load());
         EXPECT_EQ(m->shortTerm.maximumMean.load(), plain.shortTerm.maximumMean.load());
         EXPECT_EQ(GetTruePeakMax(*m), GetTruePeakMax(plain.truePeak));
+    }
+}
+
+TEST(EbuMeter, RunsOfFramesMatchThePerSampleCalls) {
+    const uint32_t seed = 99;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.2, 1.2);
+    std::vector<double> buffers[6];
+    for (auto& b : buffers) {
+        b.resize(1000);
+        for (double& v : b)
+            v = dist(rng);
+    }
+    for (double fs : {48000.0, 96000.0}) {
+        auto perSample = MakeMeter(fs);
+        auto perRun = MakeMeter(fs);
+        const int32_t layouts[] = {4, 0, 2, 1, 3, -1, 4};
+        int round = 0;
+        for (int32_t layout : layouts) {
+            for (int repeat = 0; repeat < 12; ++repeat, ++round) {
+                const uint8_t truePeak = round % 3 != 0 ? 1 : 0;
+                const int32_t run = round % 5 != 4 ? 1 : 0;
+                const double* in[6];
+                for (int c = 0; c < 6; ++c)
+                    in[c] = c == 2 && round % 4 == 1 ? nullptr : buffers[c].data();
+                for (int i = 0; i < 1000; ++i) {
+                    double x[6];
+                    for (int c = 0; c < 6; ++c)
+                        x[c] = in[c] ? in[c][i] : 0.0;
+                    IEBUMeter::ProcessPeak(*perSample, x[0], x[1], x[2], x[3], x[4], x[5], layout,
+                                           truePeak);
+                    IEBUMeter::Process(*perSample, x[0], x[1], x[2], x[3], x[4], x[5], layout, run);
+                }
+                IEBUMeter::ProcessFrames(*perRun, in, 1000, layout, truePeak, run);
+                ASSERT_EQ(perRun->momentary.runningSum, perSample->momentary.runningSum)
+                    << "seed " << seed << " fs " << fs << " round " << round;
+                for (int c = 0; c < 6; ++c) {
+                    ASSERT_EQ(perRun->truePeak[c].output, perSample->truePeak[c].output) << c;
+                    ASSERT_EQ(perRun->ballistics[c].heldPeak.load(),
+                              perSample->ballistics[c].heldPeak.load())
+                        << c;
+                    ASSERT_EQ(perRun->clip[c].envelope.load(), perSample->clip[c].envelope.load())
+                        << c;
+                }
+            }
+        }
+        EXPECT_EQ(Integrated(*perRun), Integrated(*perSample));
+        EXPECT_EQ(perRun->range.lra.load(), perSample->range.lra.load());
+        EXPECT_EQ(GetTruePeakMax(*perRun), GetTruePeakMax(*perSample));
     }
 }
 
