@@ -90,6 +90,12 @@ struct Harness {
             g.OnKeyDown({IKeyPress::kText, std::string(1, *c)});
     }
     void Key(IKeyPress::EKey key) { g.OnKeyDown({key, ""}); }
+    // Empties the open text entry, then types the text.
+    void Retype(const char* text) {
+        while (!g.GetTextEntryText().empty())
+            Key(IKeyPress::kBackspace);
+        Type(text);
+    }
 
     // ARGB pixel of the back buffer at a device pixel.
     uint32_t Pixel(int px, int py) const {

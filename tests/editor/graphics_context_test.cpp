@@ -193,29 +193,39 @@ struct FakeTools {
     std::string dir, savedPath;
 };
 
-TEST(FileDialog, RunsZenityWithAnArgumentVectorAndReturnsThePath) {
+struct DialogCase {
+    const char* tool;
+    const char* printed; // what the dialog program prints
+    EFileAction action;
+    const char* file;
+    const char* folder;
+    const char* args; // the arguments it was given, one per line
+};
+
+class FileDialogTest : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(FileDialogTest, RunsTheToolWithAnArgumentVectorAndReturnsThePath) {
+    const DialogCase& c = GetParam();
     FakeTools tools;
-    tools.Add("zenity", "/tmp/my presets/a;b $(x).nxp");
+    tools.Add(c.tool, c.printed);
     tools.UseOnly();
     Harness h;
     std::string file, folder = "/home/u/Nivolux5nogpu";
-    h.g.PromptForFile(file, folder, EFileAction::Open, "nxp");
-    EXPECT_EQ(file, "/tmp/my presets/a;b $(x).nxp");
-    EXPECT_EQ(folder, "/tmp/my presets");
-    EXPECT_EQ(tools.Args("zenity"),
-              "--file-selection\n--filename=/home/u/Nivolux5nogpu/\n--file-filter=*.nxp\n");
+    h.g.PromptForFile(file, folder, c.action, "nxp");
+    EXPECT_EQ(file, c.file);
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(tools.Args(c.tool), c.args);
 }
 
-TEST(FileDialog, SaveAddsTheExtensionAndKdialogIsTheFallback) {
-    FakeTools tools;
-    tools.Add("kdialog", "/tmp/new preset");
-    tools.UseOnly();
-    Harness h;
-    std::string file, folder = "/data";
-    h.g.PromptForFile(file, folder, EFileAction::Save, "nxp");
-    EXPECT_EQ(file, "/tmp/new preset.nxp");
-    EXPECT_EQ(tools.Args("kdialog"), "--getsavefilename\n/data/\n*.nxp\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Tools, FileDialogTest,
+    ::testing::Values(
+        DialogCase{"zenity", "/tmp/my presets/a;b $(x).nxp", EFileAction::Open,
+                   "/tmp/my presets/a;b $(x).nxp", "/tmp/my presets",
+                   "--file-selection\n--filename=/home/u/Nivolux5nogpu/\n--file-filter=*.nxp\n"},
+        // Saving adds the extension; kdialog serves when zenity is missing.
+        DialogCase{"kdialog", "/tmp/new preset", EFileAction::Save, "/tmp/new preset.nxp", "/tmp",
+                   "--getsavefilename\n/home/u/Nivolux5nogpu/\n*.nxp\n"}));
 
 TEST(FileDialog, WithoutADialogProgramNothingHappens) {
     FakeTools tools;

@@ -129,10 +129,7 @@ TEST_F(ValueBoxFixture, TypedValueIsAppliedOnceAndAnUnchangedOneInformsNobody) {
     EXPECT_TRUE(h.delegate.sent.empty());
 
     h.g.OnMouseDblClick(kBox.MW(), kBox.MH(), IMouseMod(true));
-    h.Key(IKeyPress::kBackspace);
-    h.Key(IKeyPress::kBackspace);
-    h.Key(IKeyPress::kBackspace);
-    h.Type("12");
+    h.Retype("12");
     h.Key(IKeyPress::kReturn);
     ASSERT_EQ(h.delegate.sent.size(), 1u);
     EXPECT_DOUBLE_EQ(h.delegate.GetParam(0)->Value(), 12.0);
@@ -146,10 +143,7 @@ TEST_F(ValueBoxFixture, EscapeAndUnreadableTextLeaveTheValue) {
     h.Type("7");
     h.Key(IKeyPress::kEscape);
     h.g.OnMouseDblClick(kBox.MW(), kBox.MH(), IMouseMod(true));
-    h.Key(IKeyPress::kBackspace);
-    h.Key(IKeyPress::kBackspace);
-    h.Key(IKeyPress::kBackspace);
-    h.Type("loud");
+    h.Retype("loud");
     h.Key(IKeyPress::kReturn);
     EXPECT_DOUBLE_EQ(box->GetValue(), 0.5);
     EXPECT_TRUE(h.delegate.sent.empty());
