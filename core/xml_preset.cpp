@@ -14,19 +14,9 @@ namespace {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     const WidePath wide(path);
-    FILE* file = wide.Open("rb");
-    if (file == nullptr)
+    if (wide.Empty())
         return std::nullopt;
-    std::string data;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    return data;
+    return iplug::os::ReadFile(wide.ToUtf8());
 }
 
 // Opens, reads and parses a preset file and checks its header; the stored preset name on
