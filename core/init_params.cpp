@@ -107,13 +107,13 @@ void Nivolux5nogpu::InitParams() {
     InitOnOff(GetParam(kTruePeak), "Toggle TruePeak measurement", i32(mTruePeak), 0, "Analyzer");
     InitOnOff(GetParam(kNoResetOnSync), "No reset during DAW sync", i32(mNoResetOnSync), 0,
               "Analyzer");
-    InitButton(GetParam(kResetMeters), "Reset", mPushMirrors[0], "Analyzer");
+    InitButton(GetParam(kResetMeters), "Reset", i32(mPushMirrors[0]), "Analyzer");
     static constexpr const char* kMatchNames[11] = {
         "Match RMS I",  "Match RMS ML Max",  "Match RMS Peak Max", "Match RMS TP Max",
         "Match EBU I",  "Match EBU SL Max",  "Match EBU ML Max",   "Match EBU TP Max",
         "Match DIAL I", "Match DIAL SL Max", "Match DIAL TP Max"};
     for (int k = 0; k < 11; ++k)
-        InitButton(GetParam(kMatchRMSI + k), kMatchNames[k], mPushMirrors[1 + k], "Analyzer");
+        InitButton(GetParam(kMatchRMSI + k), kMatchNames[k], i32(mPushMirrors[1 + k]), "Analyzer");
     InitOnOff(GetParam(kNoOutputLink), "No link output to chan conf", i32(mNoOutputLink), 0,
               "Processing");
 

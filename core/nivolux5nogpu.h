@@ -156,7 +156,7 @@ private:
     std::atomic<double> mDIALWindowMs{10000.0};
 
     // Last values seen of "Reset" and the eleven match parameters.
-    int32_t mPushMirrors[12] = {};
+    std::atomic<int32_t> mPushMirrors[12] = {};
 
     double mDisplayIntervalsMs[3] = {50.0, 100.0, 50.0};
     IntervalCounter mIntervals[3];

@@ -127,17 +127,15 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             takeWhole(mNoOutputLink);
             break;
         case kResetMeters:
-            if (mPushMirrors[0] != whole) {
-                mPushMirrors[0] = whole;
+            if (mPushMirrors[0].exchange(whole, std::memory_order_relaxed) != whole) {
                 if (whole == 1)
                     ResetEngines();
             }
             break;
         default:
             if (paramIdx >= kMatchRMSI && paramIdx <= kMatchDIALTPMax) {
-                int32_t& push = mPushMirrors[1 + paramIdx - kMatchRMSI];
-                if (push != whole) {
-                    push = whole;
+                std::atomic<int32_t>& push = mPushMirrors[1 + paramIdx - kMatchRMSI];
+                if (push.exchange(whole, std::memory_order_relaxed) != whole) {
                     if (whole == 1)
                         RunMatchAction(paramIdx);
                 }
@@ -266,7 +264,7 @@ void Nivolux5nogpu::SetParamFromPlugin(int paramIdx, double value) {
     const double normalized = param->ToNormalized(param->Constrain(value));
     param->SetNormalized(normalized);
     InformHostOfParamChange(paramIdx, normalized);
-    SendParameterValueFromAPI(paramIdx, value, false);
+    SendParameterValueFromAPI(paramIdx, normalized, true);
 }
 
 void Nivolux5nogpu::CommonEnd() {

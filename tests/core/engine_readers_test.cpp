@@ -34,6 +34,12 @@ TEST(EngineReaders, ReadsStaySafeWhileResetReplacesTheEngines) {
     const double rates[] = {44100.0, 48000.0, 32000.0, 96000.0};
     auto audio = Sine(2, 256, 0.2);
     for (int round = 0; round < 12; ++round) {
+        // Resets of every engine (each press of "Reset") run under the lock while the reader
+        // reads.
+        for (int press = 0; press < 4; ++press) {
+            h.SetFromHost(kResetMeters, press % 2);
+            h.Process(audio, nullptr);
+        }
         h.host.SetActive(false);
         EXPECT_EQ(h.host.SetupProcessing(rates[round % 4], 256), iplug::HostSide::kOk);
         h.host.SetActive(true);

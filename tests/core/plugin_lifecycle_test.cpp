@@ -133,3 +133,40 @@ TEST(PluginLifecycle, ResetWithANewRateStartsAfresh) {
     }
     EXPECT_EQ(h.plug().GetIntervalSamples(0), 2205);
 }
+
+struct ActivationCase {
+    const char* host;
+    int sync;
+    int noResetOnSync;
+    bool resets;
+};
+class ActivationTest : public ::testing::TestWithParam<ActivationCase> {};
+
+TEST_P(ActivationTest, OnlyRxWithSyncResetsOnActivation) {
+    PlugHarness h(GetParam().host);
+    h.SetFromHost(kType, 1);
+    h.SetFromHost(kSync, GetParam().sync);
+    h.SetFromHost(kNoResetOnSync, GetParam().noResetOnSync);
+    auto audio = Sine(2, 4800, 0.3);
+    iplug::ITimeInfo running;
+    running.mTransportIsRunning = true;
+    for (int i = 0; i < 3; ++i)
+        h.Process(audio, nullptr, running);
+    h.host.SetActive(false);
+    h.host.SetActive(true);
+    Nivolux5nogpu::EngineReader engines(h.plug());
+    EXPECT_EQ(engines.EBU()->momentary.hasBlock.load() == 0, GetParam().resets);
+}
+INSTANTIATE_TEST_SUITE_P(Hosts, ActivationTest,
+                         ::testing::Values(ActivationCase{"iZotope RX 10", 1, 0, true},
+                                           ActivationCase{"iZotope RX 10", 0, 0, false},
+                                           ActivationCase{"iZotope RX 10", 1, 1, false},
+                                           ActivationCase{"REAPER", 1, 0, false}));
+
+TEST(PluginLifecycle, WithoutAnEditorTheDisplayCountersStandStill) {
+    PlugHarness h;
+    auto audio = Sine(2, 4800, 0.1);
+    h.Process(audio, nullptr);
+    EXPECT_EQ(h.plug().GetIntervalCounter(0), 0);
+    EXPECT_EQ(h.plug().GetIntervalCounter(1), 0);
+}
