@@ -14,19 +14,25 @@
 
 namespace {
 
-std::string TempFile() {
-    char path[] = "/tmp/nivolux-fuzz-preset-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0)
-        close(fd);
-    return path;
-}
+// The file each input is written to, removed when the run ends.
+struct TempFile {
+    std::string path;
+    TempFile() {
+        char name[] = "/tmp/nivolux-fuzz-preset-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path = name;
+    }
+    ~TempFile() { unlink(path.c_str()); }
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static StateTestPlug plug(false);
-    static const std::string path = TempFile();
+    static const TempFile temp;
+    const std::string& path = temp.path;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
