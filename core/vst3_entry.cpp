@@ -82,7 +82,8 @@ vst3::FUnknown* MakePlug(void* /*context*/) {
         }
         auto* component = new iplug::IPlugVST3Component(std::move(plug));
         return static_cast<vst3::IAudioProcessor*>(component);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // No exception may cross into the host; a failed construction gives no object.
         return nullptr;
     }
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace iplug {
 
@@ -20,6 +21,17 @@ namespace {
 
 // A state larger than this is not ours; reading stops there instead of exhausting memory.
 constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
+
+// Runs a host call that allocates; no exception may cross into the host.
+template <typename Body> tresult Guarded(Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    } catch (...) {
+        return kInternalError;
+    }
+}
 
 int ChannelsOf(SpeakerArrangement arrangement) { return std::popcount(arrangement); }
 
@@ -100,33 +112,35 @@ uint32_t IPlugVST3Component::release() {
 
 tresult IPlugVST3Component::initialize(FUnknown* context) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    // Single-component hosts initialise once as component and once as controller.
-    if (mInitialized)
-        return kResultOk;
-    mInitialized = true;
-    if (context != nullptr) {
-        context->addRef();
-        mContext = context;
-    }
-    std::string hostName;
-    if (context != nullptr) {
-        void* app = nullptr;
-        if (context->queryInterface(IHostApplication::kIid.bytes, &app) == kResultOk &&
-            app != nullptr) {
-            auto* hostApp = static_cast<IHostApplication*>(app);
-            String128 name{};
-            if (hostApp->getName(name) == kResultOk)
-                hostName = vst3text::ReadUtf16(name, 128);
-            hostApp->release();
+    return Guarded([&]() -> tresult {
+        // Single-component hosts initialise once as component and once as controller.
+        if (mInitialized)
+            return kResultOk;
+        mInitialized = true;
+        if (context != nullptr) {
+            context->addRef();
+            mContext = context;
         }
-    }
-    if (!mHostIdentified) {
-        // The host is known once; every parameter mirror then takes the current values.
-        mHostIdentified = true;
-        mHost.SetHostName(hostName.c_str());
-    }
-    StartIdleTimer(context);
-    return kResultOk;
+        std::string hostName;
+        if (context != nullptr) {
+            void* app = nullptr;
+            if (context->queryInterface(IHostApplication::kIid.bytes, &app) == kResultOk &&
+                app != nullptr) {
+                auto* hostApp = static_cast<IHostApplication*>(app);
+                String128 name{};
+                if (hostApp->getName(name) == kResultOk)
+                    hostName = vst3text::ReadUtf16(name, 128);
+                hostApp->release();
+            }
+        }
+        if (!mHostIdentified) {
+            // The host is known once; every parameter mirror then takes the current values.
+            mHostIdentified = true;
+            mHost.SetHostName(hostName.c_str());
+        }
+        StartIdleTimer(context);
+        return kResultOk;
+    });
 }
 
 tresult IPlugVST3Component::terminate() {
@@ -322,44 +336,48 @@ tresult IPlugVST3Component::setActive(TBool state) {
 
 tresult IPlugVST3Component::getState(IBStream* state) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (state == nullptr)
-        return kInvalidArgument;
-    IByteChunk chunk;
-    if (mHost.GetState(chunk) != HostSide::kOk)
-        return kResultFalse;
-    chunk.Put(&mBypass);
-    int32_t written = 0;
-    const int32_t size = chunk.Size();
-    if (state->write(chunk.GetData(), size, &written) != kResultOk || written != size)
-        return kResultFalse;
-    return kResultOk;
+    return Guarded([&]() -> tresult {
+        if (state == nullptr)
+            return kInvalidArgument;
+        IByteChunk chunk;
+        if (mHost.GetState(chunk) != HostSide::kOk)
+            return kResultFalse;
+        chunk.Put(&mBypass);
+        int32_t written = 0;
+        const int32_t size = chunk.Size();
+        if (state->write(chunk.GetData(), size, &written) != kResultOk || written != size)
+            return kResultFalse;
+        return kResultOk;
+    });
 }
 
 tresult IPlugVST3Component::setState(IBStream* state) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (state == nullptr)
-        return kInvalidArgument;
-    IByteChunk chunk;
-    uint8_t buffer[4096];
-    while (true) {
-        int32_t got = 0;
-        if (state->read(buffer, static_cast<int32_t>(sizeof(buffer)), &got) != kResultOk)
-            break;
-        if (got <= 0)
-            break;
-        got = std::min<int32_t>(got, static_cast<int32_t>(sizeof(buffer)));
-        if (chunk.Size() + static_cast<int64_t>(got) > kMaxStateBytes)
+    return Guarded([&]() -> tresult {
+        if (state == nullptr)
+            return kInvalidArgument;
+        IByteChunk chunk;
+        uint8_t buffer[4096];
+        while (true) {
+            int32_t got = 0;
+            if (state->read(buffer, static_cast<int32_t>(sizeof(buffer)), &got) != kResultOk)
+                break;
+            if (got <= 0)
+                break;
+            got = std::min<int32_t>(got, static_cast<int32_t>(sizeof(buffer)));
+            if (chunk.Size() + static_cast<int64_t>(got) > kMaxStateBytes)
+                return kResultFalse;
+            chunk.PutBytes(buffer, got);
+        }
+        if (mHost.SetState(chunk) != HostSide::kOk)
             return kResultFalse;
-        chunk.PutBytes(buffer, got);
-    }
-    if (mHost.SetState(chunk) != HostSide::kOk)
-        return kResultFalse;
-    // The host's bypass flag follows the chunk, as the stream's last four bytes.
-    const int end = chunk.Size() - static_cast<int>(sizeof(int32_t));
-    int32_t bypass = 0;
-    if (chunk.Get(&bypass, end) >= 0)
-        mBypass = bypass != 0 ? 1 : 0;
-    return kResultOk;
+        // The host's bypass flag follows the chunk, as the stream's last four bytes.
+        const int end = chunk.Size() - static_cast<int>(sizeof(int32_t));
+        int32_t bypass = 0;
+        if (chunk.Get(&bypass, end) >= 0)
+            mBypass = bypass != 0 ? 1 : 0;
+        return kResultOk;
+    });
 }
 
 // ---- IAudioProcessor ----
@@ -400,23 +418,25 @@ uint32_t IPlugVST3Component::getLatencySamples() {
 
 tresult IPlugVST3Component::setupProcessing(ProcessSetup& setup) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (mActive.load())
-        return kResultFalse;
-    if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 ||
-        setup.maxSamplesPerBlock <= 0 ||
-        (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
-        return kInvalidArgument;
-    if (mHost.SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock) != HostSide::kOk)
-        return kResultFalse;
-    mMaxBlock = setup.maxSamplesPerBlock;
-    const size_t perChannel = static_cast<size_t>(mMaxBlock);
-    mConvertStorage.assign(perChannel * 2 * kMaxChannels, 0.0);
-    for (size_t c = 0; c < static_cast<size_t>(kMaxChannels); ++c) {
-        mConvertIn[c] = mConvertStorage.data() + c * perChannel;
-        mConvertOut[c] = mConvertStorage.data() + (kMaxChannels + c) * perChannel;
-    }
-    mSetupDone = true;
-    return kResultOk;
+    return Guarded([&]() -> tresult {
+        if (mActive.load())
+            return kResultFalse;
+        if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 ||
+            setup.maxSamplesPerBlock <= 0 ||
+            (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
+            return kInvalidArgument;
+        if (mHost.SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock) != HostSide::kOk)
+            return kResultFalse;
+        mMaxBlock = setup.maxSamplesPerBlock;
+        const size_t perChannel = static_cast<size_t>(mMaxBlock);
+        mConvertStorage.assign(perChannel * 2 * kMaxChannels, 0.0);
+        for (size_t c = 0; c < static_cast<size_t>(kMaxChannels); ++c) {
+            mConvertIn[c] = mConvertStorage.data() + c * perChannel;
+            mConvertOut[c] = mConvertStorage.data() + (kMaxChannels + c) * perChannel;
+        }
+        mSetupDone = true;
+        return kResultOk;
+    });
 }
 
 tresult IPlugVST3Component::setProcessing(TBool state) {
@@ -656,6 +676,14 @@ IPlugView* IPlugVST3Component::createView(FIDString name) {
     if ((name != nullptr && std::strcmp(name, kEditorViewType) != 0) || mViewExists ||
         mHost.IsEditorOpen())
         return nullptr;
+    try {
+        return MakeView();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+IPlugView* IPlugVST3Component::MakeView() {
     std::unique_ptr<igraphics::IGraphics> made(mHost.MakeGraphics());
     auto* window = dynamic_cast<igraphics::IGraphicsWin*>(made.get());
     if (window == nullptr)

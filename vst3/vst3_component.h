@@ -133,6 +133,7 @@ private:
     void StartIdleTimer(vst3::FUnknown* context);
     void StopIdleTimer();
     bool IdleThreadStopping();
+    vst3::IPlugView* MakeView();
 
     std::atomic<uint32_t> mRefCount{1};
     HostSide mHost;
