@@ -50,22 +50,28 @@ const Signal& SignalFor(int channels) {
     return channels == 2 ? stereo : surround;
 }
 
-// Args: channels (2 or 6), true peak (0 or 1).
+// Args: channels (2 or 6), true peak (0 or 1), entry (0: ProcessPeak + Process per frame, as
+// the plug-in's block processing calls them; 1: ProcessFrames per host block).
 void BM_EbuEngine(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     const auto truePeak = static_cast<uint8_t>(state.range(1));
+    const bool runs = state.range(2) != 0;
     const int32_t layout = channels == 2 ? 1 : 4;
     const Signal& signal = SignalFor(channels);
     auto meter = std::make_unique<IEBUMeter>();
     IEBUMeter::Init(*meter, kRate);
-    const double* in[6];
-    for (int c = 0; c < 6; ++c)
-        in[c] = c < channels ? signal.planar[c].data() : nullptr;
     for (auto _ : state) {
         IEBUMeter::Reset(*meter);
         for (int start = 0; start < kFrames; start += kHostBlock) {
-            const int end = std::min(start + kHostBlock, kFrames);
-            for (int i = start; i < end; ++i) {
+            const int frames = std::min(kHostBlock, kFrames - start);
+            const double* in[6] = {};
+            for (int c = 0; c < channels; ++c)
+                in[c] = signal.planar[c].data() + start;
+            if (runs) {
+                IEBUMeter::ProcessFrames(*meter, in, frames, layout, truePeak, 1);
+                continue;
+            }
+            for (int i = 0; i < frames; ++i) {
                 double x[6] = {};
                 for (int c = 0; c < channels; ++c)
                     x[c] = in[c][i];
@@ -82,43 +88,8 @@ void BM_EbuEngine(benchmark::State& state) {
     state.counters["TP_dB"] = GetTruePeakMax(*meter);
 }
 BENCHMARK(BM_EbuEngine)
-    ->ArgNames({"ch", "tp"})
-    ->Args({2, 1})
-    ->Args({6, 1})
-    ->Args({2, 0})
-    ->Args({6, 0})
-    ->Unit(benchmark::kMillisecond);
-
-// The same through the engine's run-of-frames entry, one host block per call.
-void BM_EbuEngineFrames(benchmark::State& state) {
-    const int channels = static_cast<int>(state.range(0));
-    const auto truePeak = static_cast<uint8_t>(state.range(1));
-    const int32_t layout = channels == 2 ? 1 : 4;
-    const Signal& signal = SignalFor(channels);
-    auto meter = std::make_unique<IEBUMeter>();
-    IEBUMeter::Init(*meter, kRate);
-    for (auto _ : state) {
-        IEBUMeter::Reset(*meter);
-        for (int start = 0; start < kFrames; start += kHostBlock) {
-            const double* in[6] = {};
-            for (int c = 0; c < channels; ++c)
-                in[c] = signal.planar[c].data() + start;
-            IEBUMeter::ProcessFrames(*meter, in, std::min(kHostBlock, kFrames - start), layout,
-                                     truePeak, 1);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.counters["I_LUFS"] = meter->integrator.integratedLevel.load();
-    state.counters["LRA_LU"] = meter->range.lra.load();
-    state.counters["TP_dB"] = GetTruePeakMax(*meter);
-}
-BENCHMARK(BM_EbuEngineFrames)
-    ->ArgNames({"ch", "tp"})
-    ->Args({2, 1})
-    ->Args({6, 1})
-    ->Args({2, 0})
-    ->Args({6, 0})
+    ->ArgNames({"ch", "tp", "runs"})
+    ->ArgsProduct({{2, 6}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Args: channels (2 or 6), modes (0: I only, 1: I + LRA + TRUE_PEAK).

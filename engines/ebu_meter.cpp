@@ -264,32 +264,39 @@ inline int PeakChannels(int32_t layout) noexcept {
     return 1;
 }
 
-template <LayoutClass kClass>
-[[gnu::always_inline]] inline void LoudnessSampleAs(IEBUMeter& m, const double* in, int32_t layout,
-                                                    int32_t run) noexcept {
-    KWeighting k = LoadKWeighting(m, layout);
-    V4 lo, hi;
-    Gather(in, UsedInputs(layout), lo, hi);
-    LoudnessFrame<kClass>(m, k, lo, hi, layout, run);
-    StoreKWeighting(m, k);
+// Runs Step<class of the layout>::Run, so that the per-layout lane masks are compile-time.
+template <template <LayoutClass> class Step, class... Args>
+[[gnu::always_inline]] inline void ByLayoutClass(int32_t layout, Args&&... args) noexcept {
+    switch (ClassOf(layout)) {
+    case LayoutClass::kMono:
+        Step<LayoutClass::kMono>::Run(args...);
+        break;
+    case LayoutClass::kStereo:
+        Step<LayoutClass::kStereo>::Run(args...);
+        break;
+    case LayoutClass::kQuad:
+        Step<LayoutClass::kQuad>::Run(args...);
+        break;
+    case LayoutClass::kFull:
+        Step<LayoutClass::kFull>::Run(args...);
+        break;
+    }
 }
+
+template <LayoutClass kClass> struct LoudnessSampleStep {
+    [[gnu::always_inline]] static void Run(IEBUMeter& m, const double* in, int32_t layout,
+                                           int32_t run) noexcept {
+        KWeighting k = LoadKWeighting(m, layout);
+        V4 lo, hi;
+        Gather(in, UsedInputs(layout), lo, hi);
+        LoudnessFrame<kClass>(m, k, lo, hi, layout, run);
+        StoreKWeighting(m, k);
+    }
+};
 
 [[gnu::always_inline]] inline void LoudnessSample(IEBUMeter& m, const double* in, int32_t layout,
                                                   int32_t run) noexcept {
-    switch (ClassOf(layout)) {
-    case LayoutClass::kMono:
-        LoudnessSampleAs<LayoutClass::kMono>(m, in, layout, run);
-        break;
-    case LayoutClass::kStereo:
-        LoudnessSampleAs<LayoutClass::kStereo>(m, in, layout, run);
-        break;
-    case LayoutClass::kQuad:
-        LoudnessSampleAs<LayoutClass::kQuad>(m, in, layout, run);
-        break;
-    case LayoutClass::kFull:
-        LoudnessSampleAs<LayoutClass::kFull>(m, in, layout, run);
-        break;
-    }
+    ByLayoutClass<LoudnessSampleStep>(layout, m, in, layout, run);
 }
 
 [[gnu::always_inline]] inline void PeakSample(IEBUMeter& m, const double* in, int32_t layout,
@@ -303,48 +310,36 @@ template <LayoutClass kClass>
 
 // A run of frames: the peak step and the loudness step of every frame in turn, exactly as the
 // per-sample calls, with the filter state kept in registers across the run.
-template <LayoutClass kClass>
-[[gnu::always_inline]] inline void FramesAs(IEBUMeter& m, const double* const* in, int32_t frames,
-                                            int32_t layout, bool truePeak, int32_t run) noexcept {
-    static const double kSilence = 0.0;
-    const double* channel[IEBUMeter::kChannels];
-    int32_t stride[IEBUMeter::kChannels];
-    const int used = UsedInputs(layout);
-    for (int c = 0; c < IEBUMeter::kChannels; ++c) {
-        const bool has = c < used && in[c] != nullptr;
-        channel[c] = has ? in[c] : &kSilence;
-        stride[c] = has ? 1 : 0;
+template <LayoutClass kClass> struct FramesStep {
+    [[gnu::always_inline]] static void Run(IEBUMeter& m, const double* const* in, int32_t frames,
+                                           int32_t layout, bool truePeak, int32_t run) noexcept {
+        static const double kSilence = 0.0;
+        const double* channel[IEBUMeter::kChannels];
+        int32_t stride[IEBUMeter::kChannels];
+        const int used = UsedInputs(layout);
+        for (int c = 0; c < IEBUMeter::kChannels; ++c) {
+            const bool has = c < used && in[c] != nullptr;
+            channel[c] = has ? in[c] : &kSilence;
+            stride[c] = has ? 1 : 0;
+        }
+        const int active = PeakChannels(layout);
+        const bool fourTimes = m.truePeak[0].factor == 4;
+        KWeighting k = LoadKWeighting(m, layout);
+        for (int32_t i = 0; i < frames; ++i) {
+            double x[IEBUMeter::kChannels];
+            for (int c = 0; c < IEBUMeter::kChannels; ++c)
+                x[c] = channel[c][i * stride[c]];
+            PeakFrame(m, x, active, truePeak, fourTimes);
+            LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0},
+                                  layout, run);
+        }
+        StoreKWeighting(m, k);
     }
-    const int active = PeakChannels(layout);
-    const bool fourTimes = m.truePeak[0].factor == 4;
-    KWeighting k = LoadKWeighting(m, layout);
-    for (int32_t i = 0; i < frames; ++i) {
-        double x[IEBUMeter::kChannels];
-        for (int c = 0; c < IEBUMeter::kChannels; ++c)
-            x[c] = channel[c][i * stride[c]];
-        PeakFrame(m, x, active, truePeak, fourTimes);
-        LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0}, layout,
-                              run);
-    }
-    StoreKWeighting(m, k);
-}
+};
 
 [[gnu::always_inline]] inline void Frames(IEBUMeter& m, const double* const* in, int32_t frames,
                                           int32_t layout, bool truePeak, int32_t run) noexcept {
-    switch (ClassOf(layout)) {
-    case LayoutClass::kMono:
-        FramesAs<LayoutClass::kMono>(m, in, frames, layout, truePeak, run);
-        break;
-    case LayoutClass::kStereo:
-        FramesAs<LayoutClass::kStereo>(m, in, frames, layout, truePeak, run);
-        break;
-    case LayoutClass::kQuad:
-        FramesAs<LayoutClass::kQuad>(m, in, frames, layout, truePeak, run);
-        break;
-    case LayoutClass::kFull:
-        FramesAs<LayoutClass::kFull>(m, in, frames, layout, truePeak, run);
-        break;
-    }
+    ByLayoutClass<FramesStep>(layout, m, in, frames, layout, truePeak, run);
 }
 
 // Each entry point is built twice: for the baseline instruction set and for AVX2, where four
