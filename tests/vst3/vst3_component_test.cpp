@@ -1,15 +1,13 @@
 // The VST3 object driven as a host drives it, around a small recording plug-in.
 
 #include "fake_host.h"
+#include "lock_counter.h"
 
 #include "framework/iplug_api_base.h"
 #include "support/allocation_counter.h"
 #include "vst3/vst3_component.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <pthread.h>
 
 #include <array>
 #include <atomic>
@@ -18,21 +16,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-// Counts the mutex locks each thread takes, to show what the audio path locks.
-namespace {
-thread_local int tLocksTaken = 0;
-}
-
-#if !defined(__SANITIZE_THREAD__)
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    using LockFn = int (*)(pthread_mutex_t*);
-    static const LockFn real = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    ++tLocksTaken;
-    return real(mutex);
-}
-#define NIVOLUX_COUNTS_LOCKS 1
-#endif
 
 namespace {
 
@@ -433,14 +416,14 @@ TEST(Vst3Component, AudioPathAllocatesNothingAndTakesNoLock) {
         changes.Add(1, 0.5);
         data.inputParameterChanges = &changes;
 
-        tLocksTaken = 0;
+        const int locksBefore = locktest::LocksTaken();
         testsupport::AllocationCounter allocations;
         for (int i = 0; i < 4; ++i)
             ASSERT_EQ(f.Processor()->process(data), kResultOk);
         EXPECT_EQ(allocations.Count(), 0u);
-#ifdef NIVOLUX_COUNTS_LOCKS
-        EXPECT_EQ(tLocksTaken, 0);
-#endif
+        if (locktest::CountsLocks()) {
+            EXPECT_EQ(locktest::LocksTaken() - locksBefore, 0);
+        }
     }
 }
 

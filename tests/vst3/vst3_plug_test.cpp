@@ -2,6 +2,7 @@
 // audio path and its state.
 
 #include "fake_host.h"
+#include "lock_counter.h"
 
 #include "support/allocation_counter.h"
 #include "vst3/vst3_entry.h"
@@ -96,7 +97,7 @@ TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
     units->release();
 }
 
-TEST(Vst3Plug, ProcessingAllocatesNothing) {
+TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
     for (const int32_t sampleSize : {kSample32, kSample64}) {
         SCOPED_TRACE(sampleSize);
         fakehost::HostApplication host(u"Ardour"); // outlives the object that holds it
@@ -144,6 +145,14 @@ TEST(Vst3Plug, ProcessingAllocatesNothing) {
         for (int i = 0; i < 20; ++i)
             ASSERT_EQ(plug.processor->process(data), kResultOk);
         EXPECT_EQ(allocations.Count(), 0u);
+        // Without parameter changes the only lock is the plug-in lock, once per block.
+        data.inputParameterChanges = nullptr;
+        const int locksBefore = locktest::LocksTaken();
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(plug.processor->process(data), kResultOk);
+        if (locktest::CountsLocks()) {
+            EXPECT_EQ(locktest::LocksTaken() - locksBefore, 20);
+        }
     }
 }
 
