@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,11 +94,14 @@ protected:
 
 // The value of one output in nivolux's JSON, or NaN when it is missing.
 double JsonValue(const std::string& json, const std::string& key) {
-    const std::regex re("\"" + key + "\": (-?[0-9.eE+-]+)");
-    std::smatch m;
-    if (!std::regex_search(json, m, re))
+    const std::string quoted = "\"" + key + "\": ";
+    const size_t at = json.find(quoted);
+    if (at == std::string::npos)
         return NAN;
-    return std::stod(m[1].str());
+    const char* start = json.c_str() + at + quoted.size();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    return end == start ? NAN : v;
 }
 
 TEST_F(CliTest, InfoListsParametersGroupsAndChannelConfigurations) {
