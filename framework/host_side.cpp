@@ -161,8 +161,12 @@ int HostSide::GetState(IByteChunk& chunk) const {
     return mPlug->SerializeState(chunk) ? kOk : kErrRefused;
 }
 
-int HostSide::SetState(const IByteChunk& chunk) {
-    if (mPlug->UnserializeState(chunk, 0) < 0)
+int HostSide::SetState(const IByteChunk& chunk, int* endPos) {
+    const int pos = mPlug->UnserializeState(chunk, 0);
+    if (endPos)
+        *endPos = pos;
+    // A result of 0 or less means nothing was read: the state is not this plug-in's.
+    if (pos <= 0)
         return kErrRefused;
     mPlug->InformHostOfAllParamValues();
     return kOk;

@@ -87,10 +87,11 @@ public:
     // block has been processed.
     int ProcessBlock(const ProcessData& data);
 
-    // State chunk save and restore. SetState reads from position 0; on success the controls
-    // and the host get every value.
+    // State chunk save and restore. SetState reads from position 0; a result above 0 is
+    // success, and then the controls and the host get every value; endPos, when given,
+    // receives the position after the plug-in's state (what follows belongs to the format).
     int GetState(IByteChunk& chunk) const;
-    int SetState(const IByteChunk& chunk);
+    int SetState(const IByteChunk& chunk, int* endPos = nullptr);
 
     // Preset slots.
     int NPresets() const { return mPlug->NPresets(); }

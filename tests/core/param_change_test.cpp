@@ -204,3 +204,23 @@ TEST(OutputParameters, DueFlagWaitsWhileWritingIsOff) {
     EXPECT_TRUE(h.plug().OutputParamsDue());
     EXPECT_TRUE(h.notices.edits.empty());
 }
+
+TEST(State, RestoredStateReachesTheMirrorsAndJunkIsRefused) {
+    PlugHarness h;
+    h.SetFromHost(kRMSGain, 6.0);
+    h.Flush();
+    iplug::IByteChunk state;
+    ASSERT_EQ(h.host.GetState(state), iplug::HostSide::kOk);
+    h.SetFromHost(kRMSGain, 0.0);
+    h.Flush();
+    EXPECT_EQ(h.host.SetState(state), iplug::HostSide::kOk);
+    EXPECT_DOUBLE_EQ(h.Value(kRMSGain), 6.0);
+    Audio probe(2, std::vector<double>(4, 0.5));
+    h.Process(probe, nullptr);
+    EXPECT_NEAR(probe[0][0], 0.5 * std::pow(10.0, 6.0 / 20.0), 1e-12);
+
+    iplug::IByteChunk junk;
+    junk.PutStr("not a state");
+    EXPECT_EQ(h.host.SetState(junk), iplug::HostSide::kErrRefused);
+    EXPECT_DOUBLE_EQ(h.Value(kRMSGain), 6.0);
+}

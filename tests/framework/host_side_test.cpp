@@ -140,7 +140,9 @@ TEST_F(HostSideTest, StateRoundTripRecallsEveryParameterAndInformsTheHost) {
     EXPECT_EQ(host.GetState(chunk), HostSide::kOk);
     host.Plug().GetParam(0)->Set(9.0);
     plug().calls.clear();
-    EXPECT_EQ(host.SetState(chunk), HostSide::kOk);
+    int endPos = -5;
+    EXPECT_EQ(host.SetState(chunk, &endPos), HostSide::kOk);
+    EXPECT_EQ(endPos, chunk.Size());
     EXPECT_DOUBLE_EQ(host.Plug().GetParam(0)->Value(), 4.0);
     ASSERT_EQ(plug().calls.size(), 2u);
     EXPECT_EQ(plug().calls[0].source, iplug::kPresetRecall);
