@@ -203,43 +203,59 @@ template <LayoutClass kClass>
         ILoudnessRange::Push(m.range, m.shortTerm.currentMean.load(std::memory_order_relaxed));
 }
 
-// The 4x detector with its four phase sums side by side. Each lane adds its products in the
-// same order as the scalar form, so the results are identical.
-[[gnu::always_inline]] inline void TruePeak4(ITruePeakDetector& d, double x) noexcept {
+// The 4x detectors of kActive channels, each with its four phase sums in one vector. The
+// channels advance together through the twelve delays, so their sums overlap in time; each
+// lane still adds its products in the scalar order. All detectors of an engine share one rate
+// and so one coefficient table.
+template <int kActive>
+[[gnu::always_inline]] inline void TruePeak4(IEBUMeter& m, const double* x) noexcept {
     constexpr int32_t kDelays = ITruePeakDetector::kTapCount / 4;
-    const double ax = std::fabs(x);
-    int32_t pos = d.position - 1;
-    if (pos < 0)
-        pos += kDelays;
-    const double s = x * d.factorAsDouble;
-    d.history[pos] = s;
-    d.history[pos + kDelays] = s;
-    d.position = pos;
-    const double* h = d.history + pos;
-    const double* coef = d.phaseTaps;
-    V4 y = {0.0, 0.0, 0.0, 0.0};
-    for (int32_t j = 0; j < kDelays; ++j)
-        y = y + Load(coef + 4 * j) * h[j];
-    // |y| with NaN lanes losing against 0, as they do in std::max; then the largest lane.
-    V4 a = y < 0.0 ? -y : y;
-    a = a > 0.0 ? a : V4{0.0, 0.0, 0.0, 0.0};
-    const double v = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
-    d.output = std::max(v, ax) * d.gain;
-    const double peak = d.runningMax.load(std::memory_order_relaxed);
-    if (peak < d.output)
-        d.runningMax.store(d.output, std::memory_order_relaxed);
+    const double* h[kActive];
+    for (int c = 0; c < kActive; ++c) {
+        ITruePeakDetector& d = m.truePeak[c];
+        int32_t pos = d.position - 1;
+        if (pos < 0)
+            pos += kDelays;
+        const double s = x[c] * d.factorAsDouble;
+        d.history[pos] = s;
+        d.history[pos + kDelays] = s;
+        d.position = pos;
+        h[c] = d.history + pos;
+    }
+    const double* coef = m.truePeak[0].phaseTaps;
+    V4 y[kActive];
+    for (int c = 0; c < kActive; ++c)
+        y[c] = V4{0.0, 0.0, 0.0, 0.0};
+    for (int32_t j = 0; j < kDelays; ++j) {
+        const V4 cj = Load(coef + 4 * j);
+        for (int c = 0; c < kActive; ++c)
+            y[c] = y[c] + cj * h[c][j];
+    }
+    for (int c = 0; c < kActive; ++c) {
+        ITruePeakDetector& d = m.truePeak[c];
+        // |y| with NaN lanes losing against 0, as they do in std::max; then the largest lane.
+        V4 a = y[c] < 0.0 ? -y[c] : y[c];
+        a = a > 0.0 ? a : V4{0.0, 0.0, 0.0, 0.0};
+        const double v = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
+        d.output = std::max(v, std::fabs(x[c])) * d.gain;
+        const double peak = d.runningMax.load(std::memory_order_relaxed);
+        if (peak < d.output)
+            d.runningMax.store(d.output, std::memory_order_relaxed);
+    }
 }
 
-// The channel peak steps of one sample; `fourTimes` when the detectors oversample by 4.
-[[gnu::always_inline]] inline void PeakFrame(IEBUMeter& m, const double* x, int active,
-                                             bool truePeak, bool fourTimes) noexcept {
-    for (int c = 0; c < active; ++c) {
+// The channel peak steps of one sample for channels 0 .. kActive - 1; `fourTimes` when the
+// detectors oversample by 4.
+template <int kActive>
+[[gnu::always_inline]] inline void PeakFrameOf(IEBUMeter& m, const double* x, bool truePeak,
+                                               bool fourTimes) noexcept {
+    if (truePeak && fourTimes)
+        TruePeak4<kActive>(m, x);
+    for (int c = 0; c < kActive; ++c) {
         double v;
-        if (truePeak && fourTimes) {
-            TruePeak4(m.truePeak[c], x[c]);
-            v = m.truePeak[c].output;
-        } else if (truePeak) {
-            ITruePeakDetector::Process(m.truePeak[c], x[c]);
+        if (truePeak) {
+            if (!fourTimes)
+                ITruePeakDetector::Process(m.truePeak[c], x[c]);
             v = m.truePeak[c].output;
         } else {
             v = std::fabs(x[c]);
@@ -247,6 +263,27 @@ template <LayoutClass kClass>
         IPeakBallistics::Update(m.ballistics[c], v);
         IEnvelopeFollower::Process(
             m.clip[c], m.ballistics[c].heldPeak.load(std::memory_order_relaxed) > 1.0 ? 1.0 : 0.0);
+    }
+}
+
+[[gnu::always_inline]] inline void PeakFrame(IEBUMeter& m, const double* x, int active,
+                                             bool truePeak, bool fourTimes) noexcept {
+    switch (active) {
+    case 1:
+        PeakFrameOf<1>(m, x, truePeak, fourTimes);
+        break;
+    case 2:
+        PeakFrameOf<2>(m, x, truePeak, fourTimes);
+        break;
+    case 4:
+        PeakFrameOf<4>(m, x, truePeak, fourTimes);
+        break;
+    case 5:
+        PeakFrameOf<5>(m, x, truePeak, fourTimes);
+        break;
+    default:
+        PeakFrameOf<6>(m, x, truePeak, fourTimes);
+        break;
     }
 }
 
