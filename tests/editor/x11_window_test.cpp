@@ -13,6 +13,7 @@
 
 #include "editor/ib_bitmap_control_vx.h"
 #include "editor/ib_switch_control_vx.h"
+#include "editor/iv_parameter_control_vx.h"
 #include "editor_harness.h"
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/igraphics_win.h"
@@ -88,6 +89,12 @@ template <class Pred> bool PumpUntil(IGraphicsWin& g, Pred done, int timeoutMs =
     return false;
 }
 
+// Keeps handling events for a while (lets input that has no visible effect arrive).
+void Settle(IGraphicsWin& g, int ms) {
+    PumpUntil(
+        g, [] { return false; }, ms);
+}
+
 unsigned long WindowPixel(::Display* d, Window w, int x, int y) {
     XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image)
@@ -114,6 +121,7 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
 
     FakeDelegate delegate;
     delegate.AddParam().InitEnum("Sync", 0, 2);
+    delegate.AddParam().InitDouble("RMS Gain", 0.0, -60.0, 60.0, 0.1, "dB");
     {
         IGraphicsWin g(delegate, 616, 352, 60, 1.f);
         g.SetPlatformInstance(&NivoluxResources());
@@ -123,6 +131,9 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
         g.AttachControl(new IBBitmapControlVx(0, 0, g.LoadBitmap("background0.png", 1)));
         auto* sw = new IBSwitchControlVx(53, 69, 0, g.LoadBitmap("offon.png", 2));
         g.AttachControl(sw);
+        g.AttachControl(new IVParameterControlVx(IRECT::MakeXYWH(185, 69, 80, 18), 1,
+                                                 MakeEditorTextStyles().valueBox, 16.0));
+        g.SetControlValueFromDelegate(1, delegate.GetParam(1)->GetNormalized()); // shows "0.0 dB"
 
         ASSERT_TRUE(g.OpenWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))));
         const Window child = g.GetWindowId();
@@ -166,11 +177,23 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
         ASSERT_TRUE(PumpUntil(g, [&] { return delegate.sent.size() == 2; }));
         EXPECT_DOUBLE_EQ(sw->GetValue(), 0.0);
 
-        // The wheel reaches the control under the pointer (the switch ignores it: no send).
+        // A double click on the value box opens the text entry; typed keys reach it.
+        iplug::os::RunAndCapture({"xdotool", "mousemove", "--window", id, "225", "78", "click",
+                                  "--repeat", "2", "--delay", "60", "1"});
+        ASSERT_TRUE(PumpUntil(g, [&] { return g.IsTextEntryOpen(); }));
+        Settle(g, 100);
+        iplug::os::RunAndCapture(
+            {"xdotool", "key", "--window", id, "BackSpace", "BackSpace", "BackSpace", "1", "2"});
+        Settle(g, 200);
+        EXPECT_EQ(g.GetTextEntryText(), "12");
+        iplug::os::RunAndCapture({"xdotool", "key", "--window", id, "Return"});
+        ASSERT_TRUE(PumpUntil(g, [&] { return !g.IsTextEntryOpen(); })) << g.GetTextEntryText();
+        EXPECT_DOUBLE_EQ(delegate.GetParam(1)->Value(), 12.0);
+
+        // The wheel reaches the control under the pointer: one notch up is +0.01 of the range.
         iplug::os::RunAndCapture({"xdotool", "click", "4"});
-        PumpUntil(
-            g, [] { return false; }, 100);
-        EXPECT_EQ(delegate.sent.size(), 2u);
+        ASSERT_TRUE(PumpUntil(g, [&] { return delegate.GetParam(1)->Value() != 12.0; }));
+        EXPECT_NEAR(delegate.GetParam(1)->Value(), 13.2, 1e-9);
 
         g.CloseWindow();
         EXPECT_FALSE(g.IsWindowOpen());
