@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "core/nivolux5nogpu.h"
-#include "framework/editor_delegate.h"
 
 namespace {
 
@@ -59,8 +58,7 @@ void Nivolux5nogpu::ProcessBlock(double** inputs, double** outputs, int nFrames)
     if (nIn > 0 && nOut > 0)
         ProcessMeters(inputs, outputs, nFrames, nIn, nOut);
 
-    const iplug::IEditorView* view = GetEditorView();
-    if (mLayoutDone.load(std::memory_order_relaxed) && view && view->NControls() > 0) {
+    if (mLayoutDone.load(std::memory_order_relaxed) && NEditorControls() > 0) {
         IntervalCounter& meters = mIntervals[0];
         meters.counter += nFrames;
         if (meters.counter >= meters.intervalSamples) {

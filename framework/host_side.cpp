@@ -1,6 +1,7 @@
 #include "framework/host_side.h"
 
 #include <cmath>
+#include <thread>
 
 namespace iplug {
 
@@ -26,7 +27,7 @@ HostSide::HostSide(std::unique_ptr<IPlugAPIBase> plug) : mPlug(std::move(plug)) 
 
 HostSide::~HostSide() {
     if (mPlug) {
-        if (mPlug->mUI)
+        if (mPlug->mUI.load())
             CloseEditor();
         if (mActive)
             mPlug->OnActivate(false);
@@ -196,20 +197,24 @@ int HostSide::OpenEditor(igraphics::IGraphics* ui, IEditorView* view) {
         return kErrBadArgument;
     if (!mPlug->HasUI())
         return kErrRefused;
-    if (mPlug->mUI)
+    if (mPlug->mUI.load())
         return kErrWrongState;
-    mPlug->mUI = ui;
-    mPlug->mView = view;
+    mPlug->mUI.store(ui);
+    mPlug->mView.store(view, std::memory_order_seq_cst);
     mPlug->OnUIOpen();
     return kOk;
 }
 
 int HostSide::CloseEditor() {
-    if (!mPlug->mUI)
+    if (!mPlug->mUI.load())
         return kErrWrongState;
     mPlug->OnUIClose();
-    mPlug->mUI = nullptr;
-    mPlug->mView = nullptr;
+    mPlug->mUI.store(nullptr);
+    mPlug->mView.store(nullptr, std::memory_order_seq_cst);
+    // A call on another thread (the audio thread counting controls) may still be inside the
+    // view; the format deletes the context as soon as this returns.
+    while (mPlug->mViewUsers.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
     return kOk;
 }
 

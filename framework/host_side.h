@@ -108,7 +108,7 @@ public:
     void Layout(igraphics::IGraphics* ui);
     int OpenEditor(igraphics::IGraphics* ui, IEditorView* view);
     int CloseEditor();
-    bool IsEditorOpen() const { return mPlug->mUI != nullptr; }
+    bool IsEditorOpen() const { return mPlug->GetUI() != nullptr; }
 
     int GetLatency() const { return mPlug->GetLatency(); }
 

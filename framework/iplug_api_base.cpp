@@ -144,16 +144,23 @@ void IPlugAPIBase::InformHostOfAllParamValues() {
 
 void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized) {
     const IParam* param = GetParam(paramIdx);
-    if (!param || !mView)
+    if (!param)
         return;
-    mView->SetControlValueFromDelegate(paramIdx, normalized ? value : param->ToNormalized(value));
+    const double n = normalized ? value : param->ToNormalized(value);
+    WithEditorView([&](IEditorView& view) { view.SetControlValueFromDelegate(paramIdx, n); });
 }
 
 void IPlugAPIBase::SendAllParameterValuesToUI() {
-    if (!mView)
-        return;
-    for (int i = 0; i < NParams(); ++i)
-        mView->SetControlValueFromDelegate(i, mParams[static_cast<size_t>(i)]->GetNormalized());
+    WithEditorView([&](IEditorView& view) {
+        for (int i = 0; i < NParams(); ++i)
+            view.SetControlValueFromDelegate(i, mParams[static_cast<size_t>(i)]->GetNormalized());
+    });
+}
+
+int IPlugAPIBase::NEditorControls() const {
+    int count = 0;
+    WithEditorView([&](IEditorView& view) { count = view.NControls(); });
+    return count;
 }
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalized) {

@@ -101,9 +101,12 @@ public:
     void SetHasUI(bool hasUI) { mHasUI = hasUI; }
     int GetEditorWidth() const { return mConfig.plugWidth; }
     int GetEditorHeight() const { return mConfig.plugHeight; }
-    // The open editor's graphics context; nullptr while the editor is closed.
-    igraphics::IGraphics* GetUI() const { return mUI; }
-    IEditorView* GetEditorView() const { return mView; }
+    // The open editor's graphics context; nullptr while the editor is closed. Only for the
+    // editor's own thread: the context goes away when the editor closes.
+    igraphics::IGraphics* GetUI() const { return mUI.load(std::memory_order_acquire); }
+    // Controls of the open editor, 0 while it is closed. Safe on any thread: closing the
+    // editor waits until no such call is inside the view.
+    int NEditorControls() const;
 
     // Notifications.
     // OnParamChange for every parameter, in index order, with the given source.
@@ -166,8 +169,18 @@ private:
     std::string mHostName;
 
     bool mHasUI = false;
-    igraphics::IGraphics* mUI = nullptr;
-    IEditorView* mView = nullptr;
+    // Calls f with the open editor's view, if any, while keeping the view from being
+    // detached (HostSide::CloseEditor waits for these calls to end).
+    template <typename F> void WithEditorView(F&& f) const {
+        mViewUsers.fetch_add(1, std::memory_order_seq_cst);
+        if (IEditorView* view = mView.load(std::memory_order_seq_cst))
+            f(*view);
+        mViewUsers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+    std::atomic<igraphics::IGraphics*> mUI{nullptr};
+    std::atomic<IEditorView*> mView{nullptr};
+    mutable std::atomic<int> mViewUsers{0};
 
     HostNotifications* mNotifications = nullptr;
 };

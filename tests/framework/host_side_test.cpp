@@ -176,3 +176,44 @@ TEST_F(HostSideTest, GroupsLatencyAndIdle) {
     EXPECT_EQ(text, "0.50");
     EXPECT_EQ(host.GetParamDisplay(9, 0.5, text), HostSide::kErrBadArgument);
 }
+
+namespace {
+
+class FakeView : public iplug::IEditorView {
+public:
+    std::vector<int> updated;
+    void SetControlValueFromDelegate(int paramIdx, double) override { updated.push_back(paramIdx); }
+    int NControls() const override { return 3; }
+};
+
+// Stands in for the graphics context; the framework only passes its address around.
+iplug::igraphics::IGraphics* FakeContext(FakeView& view) {
+    return reinterpret_cast<iplug::igraphics::IGraphics*>(&view);
+}
+
+} // namespace
+
+TEST_F(HostSideTest, EditorOpenSendsValuesAndEditorChangesReachThePlugin) {
+    FakeView view;
+    EXPECT_EQ(host.OpenEditor(nullptr, &view), HostSide::kErrBadArgument);
+    host.Plug().SetHasUI(false);
+    EXPECT_EQ(host.OpenEditor(FakeContext(view), &view), HostSide::kErrRefused);
+    host.Plug().SetHasUI(true);
+    ASSERT_EQ(host.OpenEditor(FakeContext(view), &view), HostSide::kOk);
+    EXPECT_EQ(host.OpenEditor(FakeContext(view), &view), HostSide::kErrWrongState);
+    EXPECT_EQ(view.updated, (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.Plug().NEditorControls(), 3);
+
+    host.Plug().SendParameterValueFromUI(0, 0.5);
+    EXPECT_DOUBLE_EQ(host.Plug().GetParam(0)->Value(), 5.0);
+    ASSERT_EQ(plug().calls.size(), 1u);
+    EXPECT_EQ(plug().calls[0].source, iplug::kUI);
+    EXPECT_EQ(notices.edits, (std::vector<int>{0}));
+    host.Plug().SendParameterValueFromAPI(1, 0.25, true);
+    EXPECT_EQ(view.updated.back(), 1);
+
+    EXPECT_EQ(host.CloseEditor(), HostSide::kOk);
+    EXPECT_EQ(host.Plug().NEditorControls(), 0);
+    EXPECT_EQ(host.Plug().GetUI(), nullptr);
+    EXPECT_EQ(host.CloseEditor(), HostSide::kErrWrongState);
+}
