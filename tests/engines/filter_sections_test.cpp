@@ -167,6 +167,34 @@ TEST(BiquadSection, DoubleRateLowPassSettlesAtInputLevel) {
     EXPECT_NEAR(y, 1.0, 1e-12);
 }
 
+// The double-rate low-pass is the same section run at 2 fs on the input with a zero after every
+// sample (each step with its guards), and it returns twice the output of the zero's step.
+TEST(BiquadSection, DoubleRateLowPassRunsZeroStuffedInputAtTwiceTheRate) {
+    IBiquadSection s = Designed(1, 12400.0, 0.48, 0.0, kFs);
+    const double g = IBiquadSection::kGuard;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    auto plainStep = [&](double x) {
+        const double in = x + g;
+        const double y = (s.b0 * in + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2) / s.a0 + g;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        return y;
+    };
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> sample(-1.0, 1.0);
+    for (int i = 0; i < 500; ++i) {
+        const double x = sample(rng);
+        plainStep(x);
+        const double expected = 2.0 * plainStep(0.0);
+        ASSERT_EQ(IBiquadSection::Process(s, x), expected) << "seed 9, sample " << i;
+    }
+    EXPECT_EQ(s.x1, g);
+    EXPECT_EQ(s.y1, y1);
+    EXPECT_EQ(s.y2, y2);
+}
+
 bool IsSubnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 
 // After a signal dies away, the guards hold every value at a constant of the guard's order
