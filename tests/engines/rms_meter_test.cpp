@@ -238,6 +238,42 @@ TEST(RMSMeter, LoudnessModeAdds0691AfterRounding) {
     EXPECT_EQ(m->longTermMean.load(), 0.0);
 }
 
+// In loudness mode every 100 ms block of the momentary window feeds the long-term integrator
+// with a smoothed mean: a rise is taken at once, a fall is released by 0.5275 per block at
+// 48 kHz, and the integrator keeps every block, however quiet.
+TEST(RMSMeter, LoudnessModeIntegratesSmoothedBlocksWithoutGating) {
+    auto m = MakeMeter(48000.0, IRMSMeter::kSum, 400.0);
+    const double release = m->smoothingRelease;
+    std::vector<double> smoothed;
+    std::vector<double> momentary;
+    for (int i = 0; i < 2 * 48000; ++i) {
+        Feed(*m, i < 48000 ? 0.1 : 0.0, IRMSMeter::kLeft, IRMSMeter::kClassLeqM, 1);
+        if (m->momentary.blockComplete != 0) {
+            smoothed.push_back(m->smoothedValue);
+            momentary.push_back(m->momentary.currentMean.load());
+        }
+    }
+    ASSERT_EQ(smoothed.size(), 20u);
+    for (size_t k = 0; k < 10; ++k)
+        EXPECT_EQ(smoothed[k], momentary[k]) << "block " << k;
+    // The first silent block still holds half the tone: the fall is released, not taken.
+    EXPECT_GT(smoothed[10], momentary[10]);
+    EXPECT_LT(smoothed[10], smoothed[9]);
+    // From the third silent block on the window holds only zeros (its sum keeps a rounding
+    // residue), so the smoothed value falls by the release factor alone.
+    for (size_t k = 12; k < 20; ++k) {
+        ASSERT_LT(momentary[k], 1e-15) << "block " << k;
+        EXPECT_NEAR(smoothed[k], smoothed[k - 1] * release, 1e-12 * smoothed[k]) << "block " << k;
+    }
+    double sum = 0.0;
+    for (double v : smoothed)
+        sum += v;
+    // The last blocks lie more than 10 LU below the mean, so a relative gate would drop them.
+    ASSERT_LT(LevelFromMeanSquare(smoothed.back()), LevelFromMeanSquare(sum / 20.0) - 10.0);
+    EXPECT_DOUBLE_EQ(IRMSMeter::GetIntegrated(*m, 1),
+                     RoundToTenth(LevelFromMeanSquare(sum / 20.0)) + 0.691);
+}
+
 TEST(RMSMeter, LoudnessModeSwitchesAtNextSample) {
     auto m = MakeMeter(48000.0, IRMSMeter::kSum, 400.0);
     for (int i = 0; i < 48000; ++i)
