@@ -1,5 +1,8 @@
 #include "framework/graphics/desktop_tools.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,8 +90,23 @@ std::string RunFileDialog(EFileAction action, const std::string& folder, const s
     return chosen;
 }
 
+bool HasNetworkConnection() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool connected = false;
+    for (const ifaddrs* a = list; a && !connected; a = a->ifa_next) {
+        const unsigned flags = a->ifa_flags;
+        connected = a->ifa_addr &&
+                    (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6) &&
+                    (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return connected;
+}
+
 bool OpenWithDesktop(const std::string& urlOrPath) {
-    if (urlOrPath.empty())
+    if (urlOrPath.empty() || !HasNetworkConnection())
         return false;
     return iplug::os::SpawnDetached({"xdg-open", urlOrPath});
 }

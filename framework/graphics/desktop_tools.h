@@ -24,7 +24,13 @@ std::vector<std::string> FileDialogArgs(const std::string& program, EFileAction 
 // the chosen name has none.
 std::string RunFileDialog(EFileAction action, const std::string& folder, const std::string& ext);
 
-// Opens a web address or a folder with xdg-open. False when it cannot be started.
+// True when a network interface other than loopback is up, running and has an address: the
+// stand-in for asking the system whether it is connected to the internet.
+bool HasNetworkConnection();
+
+// Opens a web address or a folder with xdg-open when there is a network connection (tested
+// for every address, files and folders included). False when not connected or when xdg-open
+// cannot be started.
 bool OpenWithDesktop(const std::string& urlOrPath);
 
 } // namespace iplug::igraphics

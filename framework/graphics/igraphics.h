@@ -183,7 +183,8 @@ public:
     // the chosen file's folder.
     virtual void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
                                const char* ext);
-    // Opens a web address or a folder with the desktop's opener. False when it cannot run.
+    // Tests for a network connection, then opens a web address or a folder with the
+    // desktop's opener. False (and nothing shown) when not connected or it cannot run.
     virtual bool OpenURL(const char* url);
 
     iplug::IEditorDelegate* GetDelegate() const { return mDelegate; }

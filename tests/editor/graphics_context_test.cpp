@@ -237,12 +237,15 @@ TEST(FileDialog, WithoutADialogProgramNothingHappens) {
     EXPECT_EQ(folder, "/data");
 }
 
-TEST(OpenURL, PassesTheAddressAsOneArgumentToXdgOpen) {
+TEST(OpenURL, PassesTheAddressAsOneArgumentToXdgOpenWhenConnected) {
     FakeTools tools;
     tools.Add("xdg-open", "");
     tools.UseOnly();
     Harness h;
-    EXPECT_TRUE(h.g.OpenURL("https://www.velmorra.com/a b?x=1&y=';ls'"));
+    const bool connected = HasNetworkConnection();
+    EXPECT_EQ(h.g.OpenURL("https://www.velmorra.com/a b?x=1&y=';ls'"), connected);
+    if (!connected)
+        GTEST_SKIP() << "no network interface: opening is refused, as it must be";
     EXPECT_EQ(tools.Args("xdg-open", 3000), "https://www.velmorra.com/a b?x=1&y=';ls'\n");
 }
 
