@@ -245,20 +245,23 @@ template <int kActive>
 }
 
 // The channel peak steps of one sample for channels 0 .. kActive - 1; `fourTimes` when the
-// detectors oversample by 4.
+// detectors oversample by 4. `truePeaks`, when given, holds the detector outputs of this sample,
+// already computed.
 template <int kActive>
 [[gnu::always_inline]] inline void PeakFrameOf(IEBUMeter& m, const double* x, bool truePeak,
-                                               bool fourTimes) noexcept {
-    if (truePeak && fourTimes)
+                                               bool fourTimes, const double* truePeaks) noexcept {
+    if (truePeak && fourTimes && truePeaks == nullptr)
         TruePeak4<kActive>(m, x);
     for (int c = 0; c < kActive; ++c) {
         double v;
-        if (truePeak) {
+        if (!truePeak) {
+            v = std::fabs(x[c]);
+        } else if (truePeaks != nullptr) {
+            v = truePeaks[c];
+        } else {
             if (!fourTimes)
                 ITruePeakDetector::Process(m.truePeak[c], x[c]);
             v = m.truePeak[c].output;
-        } else {
-            v = std::fabs(x[c]);
         }
         IPeakBallistics::Update(m.ballistics[c], v);
         IEnvelopeFollower::Process(
@@ -267,22 +270,66 @@ template <int kActive>
 }
 
 [[gnu::always_inline]] inline void PeakFrame(IEBUMeter& m, const double* x, int active,
-                                             bool truePeak, bool fourTimes) noexcept {
+                                             bool truePeak, bool fourTimes,
+                                             const double* truePeaks = nullptr) noexcept {
     switch (active) {
     case 1:
-        PeakFrameOf<1>(m, x, truePeak, fourTimes);
+        PeakFrameOf<1>(m, x, truePeak, fourTimes, truePeaks);
         break;
     case 2:
-        PeakFrameOf<2>(m, x, truePeak, fourTimes);
+        PeakFrameOf<2>(m, x, truePeak, fourTimes, truePeaks);
         break;
     case 4:
-        PeakFrameOf<4>(m, x, truePeak, fourTimes);
+        PeakFrameOf<4>(m, x, truePeak, fourTimes, truePeaks);
         break;
     case 5:
-        PeakFrameOf<5>(m, x, truePeak, fourTimes);
+        PeakFrameOf<5>(m, x, truePeak, fourTimes, truePeaks);
         break;
     default:
-        PeakFrameOf<6>(m, x, truePeak, fourTimes);
+        PeakFrameOf<6>(m, x, truePeak, fourTimes, truePeaks);
+        break;
+    }
+}
+
+// Frames handled per pass of the run-of-frames entry.
+constexpr int32_t kChunk = 64;
+
+// The 4x detector outputs of a chunk of frames, computed ahead of the peak meters: the
+// detectors depend only on their inputs, and a loop of nothing else lets the sums of
+// successive frames overlap.
+template <int kActive>
+[[gnu::always_inline]] inline void TruePeakChunkOf(IEBUMeter& m, const double* const* channel,
+                                                   const int32_t* stride, int32_t first, int32_t n,
+                                                   double (&out)[kChunk][8]) noexcept {
+    for (int32_t i = 0; i < n; ++i) {
+        double x[IEBUMeter::kChannels];
+        for (int c = 0; c < kActive; ++c)
+            x[c] = channel[c][(first + i) * stride[c]];
+        TruePeak4<kActive>(m, x);
+        for (int c = 0; c < kActive; ++c)
+            out[i][c] = m.truePeak[c].output;
+    }
+}
+
+[[gnu::always_inline]] inline void TruePeakChunk(IEBUMeter& m, int active,
+                                                 const double* const* channel,
+                                                 const int32_t* stride, int32_t first, int32_t n,
+                                                 double (&out)[kChunk][8]) noexcept {
+    switch (active) {
+    case 1:
+        TruePeakChunkOf<1>(m, channel, stride, first, n, out);
+        break;
+    case 2:
+        TruePeakChunkOf<2>(m, channel, stride, first, n, out);
+        break;
+    case 4:
+        TruePeakChunkOf<4>(m, channel, stride, first, n, out);
+        break;
+    case 5:
+        TruePeakChunkOf<5>(m, channel, stride, first, n, out);
+        break;
+    default:
+        TruePeakChunkOf<6>(m, channel, stride, first, n, out);
         break;
     }
 }
@@ -362,13 +409,20 @@ template <LayoutClass kClass> struct FramesStep {
         const int active = PeakChannels(layout);
         const bool fourTimes = m.truePeak[0].factor == 4;
         KWeighting k = LoadKWeighting(m, layout);
-        for (int32_t i = 0; i < frames; ++i) {
-            double x[IEBUMeter::kChannels];
-            for (int c = 0; c < IEBUMeter::kChannels; ++c)
-                x[c] = channel[c][i * stride[c]];
-            PeakFrame(m, x, active, truePeak, fourTimes);
-            LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0},
-                                  layout, run);
+        const bool ahead = truePeak && fourTimes;
+        double truePeaks[kChunk][8];
+        for (int32_t first = 0; first < frames; first += kChunk) {
+            const int32_t n = std::min(kChunk, frames - first);
+            if (ahead)
+                TruePeakChunk(m, active, channel, stride, first, n, truePeaks);
+            for (int32_t i = 0; i < n; ++i) {
+                double x[IEBUMeter::kChannels];
+                for (int c = 0; c < IEBUMeter::kChannels; ++c)
+                    x[c] = channel[c][(first + i) * stride[c]];
+                PeakFrame(m, x, active, truePeak, fourTimes, ahead ? truePeaks[i] : nullptr);
+                LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0},
+                                      layout, run);
+            }
         }
         StoreKWeighting(m, k);
     }
