@@ -286,6 +286,55 @@ TEST_P(SpeechDetectorRateTest, NonFiniteInputRecoversToTheSilenceDecision) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, SpeechDetectorRateTest, ::testing::Values(32000, 44100, 48000));
 
+// Every pass appends four values per ring, one per 256-sample quarter of its 16 kHz output: the
+// mean square (to both energy rings), the variance, and the zero crossings, whose sign state
+// carries on across quarters and passes (a first negative sample counts; exact zeros do not).
+TEST(SpeechDetectorPass, SubFrameMeasurementsComeFromTheQuartersOfThePass) {
+    DetectorPtr d = MakeDetector(48000, 3072);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> dist(-0.2f, 0.2f);
+    std::vector<float> in(3072);
+    int32_t sign = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (float& x : in)
+            x = dist(rng);
+        // A stretch of exact zeros, which the resampler turns into a run of small values of
+        // both signs and, far enough inside, into zeros.
+        if (pass == 1)
+            std::fill(in.begin(), in.begin() + 1500, 0.0f);
+        SpeechDetectorProcess(d.get(), in.data(), 3072);
+        for (int k = 0; k < 4; ++k) {
+            const float* x = d->output + 256 * k;
+            float squares = 0.0f;
+            float sum = 0.0f;
+            float crossings = 0.0f;
+            for (int n = 0; n < 256; ++n) {
+                squares += x[n] * x[n];
+                sum += x[n];
+                if ((sign == 1 && x[n] > 0.0f) || (sign == 0 && x[n] < 0.0f)) {
+                    sign = 1 - sign;
+                    crossings += 1.0f;
+                }
+            }
+            const float mean = sum / 256.0f;
+            float deviation = 0.0f;
+            for (int n = 0; n < 256; ++n)
+                deviation += (x[n] - mean) * (x[n] - mean);
+            const int slot = 4 * pass + k;
+            SCOPED_TRACE(testing::Message() << "seed 5, pass " << pass << ", quarter " << k);
+            EXPECT_EQ(d->energyPeriodicity->energyRing[slot], squares / 256.0f);
+            EXPECT_EQ(d->energy->ring[slot], squares / 256.0f);
+            EXPECT_EQ(d->variance->ring[slot], deviation / 256.0f);
+            EXPECT_EQ(d->crossingA->ring[slot], crossings);
+            EXPECT_EQ(d->crossingB->ring[slot], crossings);
+        }
+    }
+    EXPECT_EQ(d->crossingA->signState, sign);
+    EXPECT_EQ(d->crossingB->position, 12);
+    EXPECT_EQ(d->flux->position, 3);
+    EXPECT_EQ(d->slope->slopePosition, 6);
+}
+
 TEST(SpeechDetectorPass, SamplesBelowOneStepAreProcessedAsZeros) {
     struct Case {
         float steps; // amplitude in 16-bit steps
