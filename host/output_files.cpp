@@ -1,44 +1,28 @@
 #include "host/output_files.h"
 
-#include <cerrno>
+#include "framework/os.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
-#include <unistd.h>
+#include <optional>
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string& error) {
-    const std::string temp = path + ".tmp-" + std::to_string(getpid());
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !flushed || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        std::remove(temp.c_str());
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!iplug::os::WriteFileAtomic(path, data)) {
+        error = "cannot write '" + path + "'";
         return false;
     }
     return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::optional<std::string> text = iplug::os::ReadFile(path);
+    if (!text) {
         error = "cannot read '" + path + "'";
         return false;
     }
+    bytes.assign(text->begin(), text->end());
     return true;
 }
 

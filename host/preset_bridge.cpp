@@ -2,7 +2,11 @@
 
 #include "host/output_files.h"
 
+#include "framework/os.h"
+
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -30,9 +34,12 @@ int32_t GetInt32(const std::vector<uint8_t>& in, size_t pos) {
 } // namespace
 
 bool PresetFileToState(const std::string& path, std::vector<uint8_t>& state, std::string& error) {
-    std::vector<uint8_t> text;
-    if (!ReadWholeFile(path, text, error))
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file, error))
         return false;
+    // Preset files hold the preset name in Windows-1252; the state chunk holds UTF-8.
+    const std::string text = iplug::os::Cp1252ToUtf8(
+        std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
     const int32_t length = static_cast<int32_t>(text.size());
     const int32_t innerSize = 8 + length;
     const int32_t outerSize = 24 + length + (innerSize & 1);
@@ -66,6 +73,12 @@ bool StateToPresetFile(const std::vector<uint8_t>& state, const std::string& pat
         error = "the plug-in's state holds no preset";
         return false;
     }
-    const auto begin = state.begin() + static_cast<std::ptrdiff_t>(kTextOffset);
-    return WriteFileAtomically(path, std::vector<uint8_t>(begin, begin + length), error);
+    const std::string_view utf8(reinterpret_cast<const char*>(state.data()) + kTextOffset,
+                                static_cast<size_t>(length));
+    const std::optional<std::string> cp1252 = iplug::os::Utf8ToCp1252(utf8);
+    if (!cp1252) {
+        error = "the plug-in's state holds a preset name that is not UTF-8";
+        return false;
+    }
+    return WriteFileAtomically(path, std::vector<uint8_t>(cp1252->begin(), cp1252->end()), error);
 }

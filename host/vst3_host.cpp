@@ -357,8 +357,8 @@ struct Vst3Host::Impl {
         if (moduleExit)
             moduleExit();
         moduleExit = nullptr;
-        if (module)
-            dlclose(module);
+        // The library stays mapped: its factory lives for the rest of the process, as a VST3
+        // module expects, and several hosts in one process share it.
         module = nullptr;
     }
 

@@ -248,3 +248,42 @@ TEST_F(CliTest, StateSaveAndLoadRoundTripThroughTheHostInterface) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(CliTest, PresetFilesAreSavedAndAppliedThroughTheHostInterface) {
+    const std::string file = Sine("tone.wav", 2, -20, 0.5);
+    ASSERT_EQ(
+        Run({"measure", file, "--set", "RMS Window=777", "--save-preset", Path("a.nxp")}).exitCode,
+        0);
+    const std::string saved = ReadFileText(Path("a.nxp"));
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" ?>\n<PresetXMLTree version=\"1\">\n", 0), 0u)
+        << saved;
+    EXPECT_NE(saved.find("<Param name=\"RMS Window\" val=\"777.000000\" />"), std::string::npos);
+
+    ASSERT_EQ(Run({"measure", file, "--preset-file", Path("a.nxp"), "--save-preset", Path("b.nxp")})
+                  .exitCode,
+              0);
+    EXPECT_NE(ReadFileText(Path("b.nxp")).find("name=\"RMS Window\" val=\"777.000000\""),
+              std::string::npos);
+
+    // A preset of another vendor is refused by the plug-in: nothing of it is applied.
+    std::string foreign = saved;
+    const size_t vendor = foreign.find("Velmorra");
+    ASSERT_NE(vendor, std::string::npos);
+    foreign.replace(vendor, 8, "Somebody");
+    std::ofstream(Path("foreign.nxp"), std::ios::binary) << foreign;
+    ASSERT_EQ(
+        Run({"measure", file, "--preset-file", Path("foreign.nxp"), "--save-preset", Path("c.nxp")})
+            .exitCode,
+        0);
+    EXPECT_NE(ReadFileText(Path("c.nxp")).find("name=\"RMS Window\" val=\"600.000000\""),
+              std::string::npos);
+}
+
+} // namespace
