@@ -183,7 +183,14 @@ IGraphics::FontRecord* IGraphics::FindFont(const std::string& id) {
 
 IGraphics::IGraphics(iplug::IEditorDelegate& delegate, int w, int h, int fps, float scale)
     : mDelegate(&delegate), mWidth(w), mHeight(h), mFPS(fps > 0 ? fps : 60),
-      mDrawScale(scale > 0.f ? scale : 1.f) {
+      mDrawScale(scale > 0.f ? scale : 1.f), mOwnerThread(std::this_thread::get_id()) {
+    mNParkSlots = std::max(0, delegate.NParams());
+    mParkedValues = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(mNParkSlots));
+    mParked = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(mNParkSlots));
+    for (int i = 0; i < mNParkSlots; ++i) {
+        mParkedValues[static_cast<size_t>(i)].store(0.0, std::memory_order_relaxed);
+        mParked[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
+    }
     mInvalid = GetBounds();
     CreateBackBuffer();
 }
@@ -212,6 +219,7 @@ bool IGraphics::AttachControl(IControl* control, int tag, const char* group) {
     }
     control->SetAttachment(this, tag, group);
     mControls.emplace_back(control);
+    mNControls.store(static_cast<int>(mControls.size()), std::memory_order_release);
     control->OnAttached();
     control->SetDirty(false);
     return true;
@@ -243,6 +251,7 @@ void IGraphics::RemoveAllControls() {
     mMouseCapture = nullptr;
     mMouseOverControl = nullptr;
     mMouseOverIdx = -1;
+    mNControls.store(0, std::memory_order_release);
     mControls.clear();
     mCornerResizer.reset();
     mInvalid = GetBounds();
@@ -292,6 +301,27 @@ void IGraphics::ForControlInGroup(const char* group, const std::function<void(IC
 }
 
 void IGraphics::SetControlValueFromDelegate(int paramIdx, double normalized) {
+    if (std::this_thread::get_id() == mOwnerThread) {
+        ApplyControlValue(paramIdx, normalized);
+        return;
+    }
+    if (paramIdx < 0 || paramIdx >= mNParkSlots)
+        return;
+    mParkedValues[static_cast<size_t>(paramIdx)].store(normalized, std::memory_order_relaxed);
+    mParked[static_cast<size_t>(paramIdx)].store(true, std::memory_order_release);
+    mAnyParked.store(true, std::memory_order_release);
+}
+
+void IGraphics::ApplyParkedValues() {
+    if (!mAnyParked.exchange(false, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < mNParkSlots; ++i)
+        if (mParked[static_cast<size_t>(i)].exchange(false, std::memory_order_acquire))
+            ApplyControlValue(
+                i, mParkedValues[static_cast<size_t>(i)].load(std::memory_order_relaxed));
+}
+
+void IGraphics::ApplyControlValue(int paramIdx, double normalized) {
     for (const auto& c : mControls)
         for (int v = 0; v < c->NVals(); ++v)
             if (c->GetParamIdx(v) == paramIdx)
@@ -742,6 +772,7 @@ IRECT IGraphics::DrawDirty() {
 }
 
 void IGraphics::OnFrame() {
+    ApplyParkedValues();
     if (mTooltipsEnabled && mMouseOverControl && !mMouseCapture && !IsPopupMenuOpen() &&
         !IsTextEntryOpen() && !mMsgBox.open && mShownTooltip.empty() &&
         *mMouseOverControl->GetTooltip()) {

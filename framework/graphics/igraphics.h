@@ -6,10 +6,12 @@
 // drawn by the context itself on top of the controls. A platform subclass shows the back
 // buffer in a window; without one the context renders offscreen.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/editor_delegate.h"
@@ -55,7 +57,8 @@ public:
     bool HasPopupMenuControl() const { return mHasPopupMenu; }
     void RemoveAllControls();
 
-    int NControls() const override { return static_cast<int>(mControls.size()); }
+    // Safe from any thread.
+    int NControls() const override { return mNControls.load(std::memory_order_acquire); }
     IControl* GetControl(int idx) const;
     IControl* GetControlWithTag(int tag) const;
     int GetControlIdx(const IControl* control) const;
@@ -63,6 +66,9 @@ public:
     void ForAllControls(const std::function<void(IControl&)>& f);
     void ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& f);
     void ForControlInGroup(const char* group, const std::function<void(IControl&)>& f);
+    // On the editor's thread (the one that created the context) the controls bound to the
+    // parameter take the value at once. From any other thread the value is parked without a
+    // lock or an allocation and handed over at the next frame; the newest value wins.
     void SetControlValueFromDelegate(int paramIdx, double normalized) override;
     void HideControl(int paramIdx, bool hide);
 
@@ -232,6 +238,8 @@ private:
     };
 
     void CreateBackBuffer();
+    void ApplyControlValue(int paramIdx, double normalized);
+    void ApplyParkedValues();
     void Invalidate(const IRECT& r) { mInvalid = mInvalid.Union(r); }
     void DrawOverlays(cairo_t* cr);
     void DrawPopup();
@@ -258,6 +266,13 @@ private:
     float mDrawScale;
     float mMinScale = 0.5f, mMaxScale = 3.f;
     std::vector<std::unique_ptr<IControl>> mControls;
+    std::atomic<int> mNControls{0};
+    std::thread::id mOwnerThread;
+    // Values sent from other threads, one slot per parameter.
+    std::unique_ptr<std::atomic<double>[]> mParkedValues;
+    std::unique_ptr<std::atomic<bool>[]> mParked;
+    int mNParkSlots = 0;
+    std::atomic<bool> mAnyParked{false};
     std::unique_ptr<ICornerResizerControl> mCornerResizer;
     bool mLayoutOnResize = false;
     bool mHasTextEntry = false, mHasPopupMenu = false;

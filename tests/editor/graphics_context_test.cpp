@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "editor/ib_switch_control_vx.h"
+#include "editor/iv_parameter_control_hidden_vx.h"
 #include "editor/iv_text_control_vx.h"
 #include "editor_harness.h"
 #include "framework/graphics/desktop_tools.h"
@@ -144,6 +145,27 @@ TEST(GraphicsContext, ResizeKeepsTheScaleWithinItsLimits) {
         EXPECT_EQ(listenedW, c.pw);
         EXPECT_EQ(listenedH, c.ph);
     }
+}
+
+TEST(GraphicsContext, ValuesFromAnotherThreadArriveAtTheNextFrame) {
+    FakeDelegate delegate;
+    delegate.AddParam().InitEnum("Sync", 0, 2);
+    IGraphics g(delegate, 616, 352);
+    auto* bound = new IVParameterControlHiddenVx(0);
+    g.AttachControl(bound);
+    int countSeen = -1;
+    std::thread other([&] {
+        g.SetControlValueFromDelegate(0, 1.0);
+        g.SetControlValueFromDelegate(7, 1.0); // no such parameter: dropped
+        countSeen = g.NControls();
+    });
+    other.join();
+    EXPECT_EQ(countSeen, 1);
+    EXPECT_DOUBLE_EQ(bound->GetValue(), 0.0);
+    g.OnFrame();
+    EXPECT_DOUBLE_EQ(bound->GetValue(), 1.0);
+    g.SetControlValueFromDelegate(0, 0.0); // the editor's own thread: at once
+    EXPECT_DOUBLE_EQ(bound->GetValue(), 0.0);
 }
 
 TEST(GraphicsContext, MissingResourcesGiveInvalidBitmapsAndFonts) {
