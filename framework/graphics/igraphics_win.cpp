@@ -77,6 +77,10 @@ bool IGraphicsWin::OpenWindow(void* parent) {
     p.window = XCreateSimpleWindow(p.display, parentWindow, 0, 0, static_cast<unsigned>(pw),
                                    static_cast<unsigned>(ph), 0, BlackPixel(p.display, screen),
                                    BlackPixel(p.display, screen));
+    // The editor window's class, as hosts and tools see it.
+    char className[] = "IPlugWndClass";
+    XClassHint hint{className, className};
+    XSetClassHint(p.display, p.window, &hint);
     XSelectInput(p.display, p.window,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      LeaveWindowMask | EnterWindowMask | KeyPressMask | StructureNotifyMask);

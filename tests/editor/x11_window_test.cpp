@@ -151,6 +151,11 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
         ASSERT_TRUE(XGetWindowAttributes(host, child, &attributes));
         EXPECT_EQ(attributes.width, 616);
         EXPECT_EQ(attributes.height, 352);
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(host, child, &hint));
+        EXPECT_STREQ(hint.res_class, "IPlugWndClass");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
 
         // Drawn: the window shows the back buffer (the switch's "OFF" frame at first).
         ASSERT_TRUE(PumpUntil(g, [&] { return !g.IsDirty(); }));
