@@ -764,7 +764,7 @@ IRECT IGraphics::DrawDirty() {
             c->Draw(*this);
     if (mCornerResizer && !mCornerResizer->IsHidden())
         mCornerResizer->Draw(*this);
-    DrawOverlays(mCR);
+    DrawOverlays();
     cairo_destroy(mCR);
     mCR = nullptr;
     cairo_surface_flush(mBackBuffer);
@@ -1150,7 +1150,7 @@ void IGraphics::DrawMessageBox() {
     }
 }
 
-void IGraphics::DrawOverlays(cairo_t*) {
+void IGraphics::DrawOverlays() {
     if (IsPopupMenuOpen())
         DrawPopup();
     if (IsTextEntryOpen())

@@ -241,7 +241,7 @@ private:
     void ApplyControlValue(int paramIdx, double normalized);
     void ApplyParkedValues();
     void Invalidate(const IRECT& r) { mInvalid = mInvalid.Union(r); }
-    void DrawOverlays(cairo_t* cr);
+    void DrawOverlays();
     void DrawPopup();
     void DrawTextEntry();
     void DrawTooltip();
