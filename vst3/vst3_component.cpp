@@ -369,10 +369,10 @@ tresult IPlugVST3Component::setState(IBStream* state) {
                 return kResultFalse;
             chunk.PutBytes(buffer, got);
         }
-        if (mHost.SetState(chunk) != HostSide::kOk)
+        int end = -1;
+        if (mHost.SetState(chunk, &end) != HostSide::kOk || end < 0)
             return kResultFalse;
-        // The host's bypass flag follows the chunk, as the stream's last four bytes.
-        const int end = chunk.Size() - static_cast<int>(sizeof(int32_t));
+        // The host's bypass flag follows the chunk.
         int32_t bypass = 0;
         if (chunk.Get(&bypass, end) >= 0)
             mBypass = bypass != 0 ? 1 : 0;

@@ -170,6 +170,16 @@ TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     fakehost::MemoryStream again;
     ASSERT_EQ(b.component->getState(&again), kResultOk);
     EXPECT_EQ(again.bytes, stream.bytes);
+
+    // A stream that holds no state of ours is refused and tells the host nothing.
+    fakehost::ComponentHandler handler;
+    ASSERT_EQ(b.controller->setComponentHandler(&handler), kResultOk);
+    fakehost::MemoryStream junk;
+    junk.bytes = {'N', 'O', 'T', 'R', 'I', 'F', 'F', 0, 0, 0, 0, 0};
+    EXPECT_EQ(b.component->setState(&junk), kResultFalse);
+    EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
+    EXPECT_TRUE(handler.edits.empty());
+    ASSERT_EQ(b.controller->setComponentHandler(nullptr), kResultOk);
 }
 
 } // namespace
