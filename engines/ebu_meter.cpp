@@ -207,7 +207,7 @@ template <LayoutClass kClass>
 // channels advance together through the twelve delays, so their sums overlap in time; each
 // lane still adds its products in the scalar order. All detectors of an engine share one rate
 // and so one coefficient table.
-template <int kActive>
+template <int kActive, bool kTrackMaximum = true>
 [[gnu::always_inline]] inline void TruePeak4(IEBUMeter& m, const double* x) noexcept {
     constexpr int32_t kDelays = ITruePeakDetector::kTapCount / 4;
     const double* h[kActive];
@@ -238,9 +238,11 @@ template <int kActive>
         a = a > 0.0 ? a : V4{0.0, 0.0, 0.0, 0.0};
         const double v = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
         d.output = std::max(v, std::fabs(x[c])) * d.gain;
-        const double peak = d.runningMax.load(std::memory_order_relaxed);
-        if (peak < d.output)
-            d.runningMax.store(d.output, std::memory_order_relaxed);
+        if constexpr (kTrackMaximum) {
+            const double peak = d.runningMax.load(std::memory_order_relaxed);
+            if (peak < d.output)
+                d.runningMax.store(d.output, std::memory_order_relaxed);
+        }
     }
 }
 
@@ -301,14 +303,24 @@ template <int kActive>
 [[gnu::always_inline]] inline void TruePeakChunkOf(IEBUMeter& m, const double* const* channel,
                                                    const int32_t* stride, int32_t first, int32_t n,
                                                    double (&out)[kChunk][8]) noexcept {
+    // The running maxima are kept here for the chunk and stored once at its end.
+    double peak[kActive];
+    for (int c = 0; c < kActive; ++c)
+        peak[c] = m.truePeak[c].runningMax.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i) {
         double x[IEBUMeter::kChannels];
         for (int c = 0; c < kActive; ++c)
             x[c] = channel[c][(first + i) * stride[c]];
-        TruePeak4<kActive>(m, x);
-        for (int c = 0; c < kActive; ++c)
-            out[i][c] = m.truePeak[c].output;
+        TruePeak4<kActive, false>(m, x);
+        for (int c = 0; c < kActive; ++c) {
+            const double output = m.truePeak[c].output;
+            out[i][c] = output;
+            if (peak[c] < output)
+                peak[c] = output;
+        }
     }
+    for (int c = 0; c < kActive; ++c)
+        m.truePeak[c].runningMax.store(peak[c], std::memory_order_relaxed);
 }
 
 [[gnu::always_inline]] inline void TruePeakChunk(IEBUMeter& m, int active,
