@@ -90,7 +90,9 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     const int32_t noResetOnSync = mNoResetOnSync.load(std::memory_order_relaxed);
     const int32_t noOutputLink = mNoOutputLink.load(std::memory_order_relaxed);
     const int32_t writeAutomation = mWriteAutomationData.load(std::memory_order_relaxed);
-    const uint8_t truePeak = mTruePeak.load(std::memory_order_relaxed) == 1 ? 1 : 0;
+    const int32_t truePeakMirror = mTruePeak.load(std::memory_order_relaxed);
+    const uint8_t truePeak = truePeakMirror == 1 ? 1 : 0;
+    const double rmsTruePeak = truePeakMirror != 0 ? 1.0 : 0.0;
     const int32_t ebuConfig = mEBUChannelConfig.load(std::memory_order_relaxed);
     const int32_t dialConfig = mDIALChannelConfig.load(std::memory_order_relaxed);
     const int32_t rmsConfig = mRMSChannelConfig.load(std::memory_order_relaxed);
@@ -147,8 +149,8 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
             IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
             // While sync holds the transport, only the channel strips move.
             if (sync == 0 || running) {
-                IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5],
-                                       truePeak ? 1.0 : 0.0, rmsConfig);
+                IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsTruePeak,
+                                       rmsConfig);
                 double w[6];
                 for (int32_t k = 0; k < 6; ++k)
                     w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);

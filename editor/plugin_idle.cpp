@@ -19,9 +19,6 @@ void Nivolux5nogpu::OnIdle() {
         mOutputParamsDue.store(false, std::memory_order_relaxed);
         WriteOutputParameters();
     }
-
-    if (!mUIOpen.load(std::memory_order_relaxed))
-        return;
 }
 
 void Nivolux5nogpu::WriteOutputParameters() {
