@@ -170,3 +170,26 @@ TEST(PluginLifecycle, WithoutAnEditorTheDisplayCountersStandStill) {
     EXPECT_EQ(h.plug().GetIntervalCounter(0), 0);
     EXPECT_EQ(h.plug().GetIntervalCounter(1), 0);
 }
+
+TEST(Latency, HandOverWaitsForTheHostAndGoesThroughTheRightCall) {
+    Nivolux5nogpu unknown{iplug::InstanceInfo{}};
+    IExtPDCHandler::SetLatencyChecked(unknown, 5);
+    EXPECT_EQ(unknown.GetLatency(), 0); // host not yet identified
+
+    PlugHarness h;
+    IExtPDCHandler::SetLatencyChecked(h.plug(), 5);
+    EXPECT_EQ(h.plug().GetLatency(), 5);
+    EXPECT_EQ(h.notices.latencies, (std::vector<int>{5}));
+    auto audio = Sine(2, 64, 0.1);
+    h.Process(audio, nullptr); // only Pro Tools gets it in the block
+    EXPECT_EQ(h.plug().GetLatency(), 5);
+    h.host.OnIdleTick(); // the requested latency (0) goes back to the host
+    EXPECT_EQ(h.plug().GetLatency(), 0);
+
+    PlugHarness protools("ProTools");
+    IExtPDCHandler::SetLatencyChecked(protools.plug(), 7);
+    protools.host.OnIdleTick();
+    EXPECT_EQ(protools.plug().GetLatency(), 7);
+    protools.Process(audio, nullptr);
+    EXPECT_EQ(protools.plug().GetLatency(), 0);
+}
