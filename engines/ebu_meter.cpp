@@ -471,7 +471,12 @@ void FramesBaseline(IEBUMeter& m, const double* const* in, int32_t frames, int32
     Frames(m, in, frames, layout, truePeak, run);
 }
 
+#if defined(NIVOLUX_EBU_METER_BASELINE_ONLY)
+// A test build of this file that checks the baseline build on any machine.
+const bool kHasAvx2 = false;
+#else
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+#endif
 
 } // namespace
 
