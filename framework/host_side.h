@@ -76,8 +76,10 @@ public:
     int SetHostName(const char* productName);
     bool IsInitialized() const { return mInitialized; }
 
-    // Sample rate (finite, above 0) and the largest block (above 0); then OnReset. Only
-    // while inactive.
+    // Sample rate (kMinSampleRate .. kMaxSampleRate) and the largest block (above 0); then
+    // OnReset. Only while inactive.
+    static constexpr double kMinSampleRate = 1.0;
+    static constexpr double kMaxSampleRate = 768000.0;
     int SetupProcessing(double sampleRate, int maxBlockSize);
     int SetActive(bool active);
     bool IsActive() const { return mActive; }

@@ -73,15 +73,20 @@ INSTANTIATE_TEST_SUITE_P(Rates, IntervalTest,
                                            // Below 20 Hz an interval stays at one sample.
                                            RateCase{10.0, 1, 1, 1}));
 
-TEST(PluginLifecycle, VeryLowSampleRateStillProcesses) {
-    PlugHarness h("Test Host", 10.0, 64);
+class ExtremeRateTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(ExtremeRateTest, EveryTypeStillProcesses) {
+    PlugHarness h("Test Host", GetParam(), 64);
+    ASSERT_DOUBLE_EQ(h.plug().GetSampleRate(), GetParam());
+    h.SetFromHost(kWriteAutomationData, 1);
     for (int type : {0, 1, 2}) {
         h.SetFromHost(kType, type);
         std::vector<std::vector<double>> audio(2, std::vector<double>(64, 0.5));
         EXPECT_EQ(h.Process(audio, nullptr), iplug::HostSide::kOk);
+        h.host.OnIdleTick();
     }
-    h.host.OnIdleTick();
 }
+INSTANTIATE_TEST_SUITE_P(Rates, ExtremeRateTest, ::testing::Values(1.0, 10.0, 768000.0));
 
 TEST(PluginLifecycle, ConcurrentCreationAndDestruction) {
     constexpr int kThreads = 4;

@@ -84,6 +84,7 @@ TEST_F(HostSideTest, OutOfOrderAndBadCallsGetErrors) {
     EXPECT_EQ(host.ProcessBlock(data), HostSide::kErrWrongState);
     EXPECT_EQ(host.SetActive(true), HostSide::kErrWrongState);
     EXPECT_EQ(host.SetupProcessing(0.0, 512), HostSide::kErrBadArgument);
+    EXPECT_EQ(host.SetupProcessing(1e9, 512), HostSide::kErrBadArgument);
     EXPECT_EQ(host.SetupProcessing(48000.0, 0), HostSide::kErrBadArgument);
     EXPECT_EQ(plug().resets, 0);
     EXPECT_EQ(host.SetupProcessing(48000.0, 512), HostSide::kOk);
