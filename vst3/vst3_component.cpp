@@ -63,6 +63,9 @@ IPlugVST3Component::IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug)
 
 IPlugVST3Component::~IPlugVST3Component() {
     StopIdleTimer();
+    // Only when the last reference went away inside an idle tick is the thread still ours.
+    if (mIdleThread.joinable())
+        mIdleThread.detach();
     if (mHandler != nullptr)
         mHandler->release();
     if (mContext != nullptr)
@@ -179,6 +182,15 @@ void IPlugVST3Component::StartIdleTimer(FUnknown* context) {
             runLoop->release();
         }
     }
+    if (mIdleThread.joinable()) {
+        if (mIdleThread.get_id() == std::this_thread::get_id()) {
+            // Initialised again from inside a tick: the thread simply keeps running.
+            std::lock_guard<std::mutex> lock(mIdleThreadMutex);
+            mIdleThreadStop = false;
+            return;
+        }
+        mIdleThread.join();
+    }
     {
         std::lock_guard<std::mutex> lock(mIdleThreadMutex);
         mIdleThreadStop = false;
@@ -227,7 +239,11 @@ void IPlugVST3Component::StopIdleTimer() {
         mIdleThreadStop = true;
     }
     mIdleThreadWake.notify_all();
-    mIdleThread.join();
+    // A host may terminate from inside a notification that the idle tick sent: the thread
+    // cannot join itself, so it ends after the tick and is joined by the next call from
+    // another thread (or the destructor).
+    if (mIdleThread.get_id() != std::this_thread::get_id())
+        mIdleThread.join();
 }
 
 void IPlugVST3Component::onTimer() { RunIdle(); }

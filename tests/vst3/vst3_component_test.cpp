@@ -527,4 +527,40 @@ TEST(Vst3Component, WithoutRunLoopOwnTimerThreadRunsIdleUntilTerminate) {
     EXPECT_EQ(f.plug->idleTicks.load(), ticks);
 }
 
+// A host that terminates from inside an edit the idle thread sent it.
+class TerminatingHandler final : public fakehost::Unowned<IComponentHandler> {
+public:
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID, ParamValue) override {
+        component->terminate();
+        terminated.store(true);
+        return kResultOk;
+    }
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32_t) override { return kResultOk; }
+    IComponent* component = nullptr;
+    std::atomic<bool> terminated{false};
+};
+
+TEST(Vst3Component, TerminateFromInsideAnIdleTickEndsTheTimerCleanly) {
+    fakehost::HostApplication host(u"Host");
+    TerminatingHandler handler;
+    Fixture f;
+    handler.component = f.Component();
+    f.plug->sendOutputEdit = true;
+    ASSERT_EQ(f.Controller()->setComponentHandler(&handler), kResultOk);
+    ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!handler.terminated.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(handler.terminated.load());
+    const int ticks = f.plug->idleTicks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_LE(f.plug->idleTicks.load(), ticks + 1); // at most the tick that was running
+    // Initialising again starts a fresh timer.
+    ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
+    EXPECT_TRUE(f.object->UsesOwnIdleThread());
+    EXPECT_EQ(handler.refs, 1);
+}
+
 } // namespace
