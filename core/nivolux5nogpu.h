@@ -168,6 +168,9 @@ private:
     // Readers of the engine records outside the plug-in lock (EngineReader).
     mutable std::atomic<int32_t> mEngineReaders{0};
     IWeightingFilter mWeightingBanks[6];
+    // The gained, selected samples of one run for the EBU engine (audio thread only).
+    static constexpr int32_t kEBUFramesPerRun = 256;
+    double mEBURun[6][kEBUFramesPerRun] = {};
 
     // Control indices of the editor (written by the layout).
     int32_t mPeakLabelIdx = -1;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "core/nivolux5nogpu.h"
@@ -120,65 +121,82 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     IntervalCounter& outputCounter = mIntervals[2];
     bool outputDue = false;
 
-    for (int32_t i = 0; i < nFrames; ++i) {
-        double x[6];
-        double s[6];
-        for (int32_t k = 0; k < 6; ++k) {
-            x[k] = in[k] ? in[k][i] : 0.0;
-            s[k] = 0.0;
-            if (selected & (1u << k)) {
-                x[k] *= gain;
-                s[k] = x[k];
+    int32_t run = 1;
+    for (int32_t start = 0; start < nFrames; start += kEBUFramesPerRun) {
+        const int32_t frames = std::min(kEBUFramesPerRun, nFrames - start);
+        for (int32_t j = 0; j < frames; ++j) {
+            const int32_t i = start + j;
+            double x[6];
+            double s[6];
+            for (int32_t k = 0; k < 6; ++k) {
+                x[k] = in[k] ? in[k][i] : 0.0;
+                s[k] = 0.0;
+                if (selected & (1u << k)) {
+                    x[k] *= gain;
+                    s[k] = x[k];
+                }
             }
-        }
 
-        if (sync != 0) {
-            if (tempoUnknown) {
-                running = true;
-            } else if (transportRuns && !running) {
-                running = true;
-                if (noResetOnSync == 0)
-                    ResetEnginesLocked();
-            } else {
-                running = transportRuns;
+            if (sync != 0) {
+                if (tempoUnknown) {
+                    running = true;
+                } else if (transportRuns && !running) {
+                    running = true;
+                    if (noResetOnSync == 0)
+                        ResetEnginesLocked();
+                } else {
+                    running = transportRuns;
+                }
             }
-        }
 
-        const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
-        if (type == kTypeRMS) {
-            IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
-            // While sync holds the transport, only the channel strips move.
-            if (sync == 0 || running) {
-                IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsTruePeak,
-                                       rmsConfig);
-                double w[6];
+            run = sync != 0 ? (running ? 1 : 0) : 1;
+            if (type == kTypeRMS) {
+                IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
+                // While sync holds the transport, only the channel strips move.
+                if (sync == 0 || running) {
+                    IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsTruePeak,
+                                           rmsConfig);
+                    double w[6];
+                    for (int32_t k = 0; k < 6; ++k)
+                        w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);
+                    IRMSMeter::Process(rms, w[0], w[1], w[2], w[3], w[4], w[5], rmsConfig,
+                                       weightingClass, loudnessMode);
+                }
+            } else if (type == kTypeEBU) {
                 for (int32_t k = 0; k < 6; ++k)
-                    w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);
-                IRMSMeter::Process(rms, w[0], w[1], w[2], w[3], w[4], w[5], rmsConfig,
-                                   weightingClass, loudnessMode);
+                    mEBURun[k][j] = s[k];
+            } else if (type == kTypeDIAL) {
+                IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig,
+                                        truePeak);
+                IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
             }
-        } else if (type == kTypeEBU) {
-            IEBUMeter::ProcessPeak(ebu, s[0], s[1], s[2], s[3], s[4], s[5], ebuConfig, truePeak);
-            IEBUMeter::Process(ebu, s[0], s[1], s[2], s[3], s[4], s[5], ebuConfig, run);
-        } else if (type == kTypeDIAL) {
-            IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, truePeak);
-            IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
+
+            if (++outputCounter.counter >= outputCounter.intervalSamples) {
+                outputCounter.counter = 0;
+                if (writeAutomation != 0)
+                    outputDue = true;
+            }
+
+            if (noOutputLink == 1) {
+                for (int32_t k = 0; k < 6; ++k)
+                    if (out[k])
+                        out[k][i] = x[k];
+            } else {
+                for (int32_t k = 0; k < 6; ++k)
+                    if ((selected & (1u << k)) && out[k])
+                        out[k][i] = x[k];
+            }
         }
 
-        if (++outputCounter.counter >= outputCounter.intervalSamples) {
-            outputCounter.counter = 0;
-            if (writeAutomation != 0)
-                outputDue = true;
-        }
-
-        if (noOutputLink == 1) {
+        // The EBU engine takes its samples a run at a time, with the same results as per
+        // sample. The block's transport state is one for the whole block, so a sync reset
+        // can only come at its first sample, before the first run, and the run flag holds
+        // for every run.
+        if (type == kTypeEBU) {
+            const double* runs[6];
             for (int32_t k = 0; k < 6; ++k)
-                if (out[k])
-                    out[k][i] = x[k];
-        } else {
-            for (int32_t k = 0; k < 6; ++k)
-                if ((selected & (1u << k)) && out[k])
-                    out[k][i] = x[k];
+                runs[k] = (selected & (1u << k)) ? mEBURun[k] : nullptr;
+            IEBUMeter::ProcessFrames(ebu, runs, frames, ebuConfig, truePeak, run);
         }
     }
 
