@@ -246,52 +246,88 @@ template <int kActive, bool kTrackMaximum = true>
     }
 }
 
-// The channel peak steps of one sample for channels 0 .. kActive - 1; `fourTimes` when the
-// detectors oversample by 4. `truePeaks`, when given, holds the detector outputs of this sample,
-// already computed.
-template <int kActive>
-[[gnu::always_inline]] inline void PeakFrameOf(IEBUMeter& m, const double* x, bool truePeak,
-                                               bool fourTimes, const double* truePeaks) noexcept {
-    if (truePeak && fourTimes && truePeaks == nullptr)
-        TruePeak4<kActive>(m, x);
-    for (int c = 0; c < kActive; ++c) {
-        double v;
-        if (!truePeak) {
-            v = std::fabs(x[c]);
-        } else if (truePeaks != nullptr) {
-            v = truePeaks[c];
-        } else {
-            if (!fourTimes)
-                ITruePeakDetector::Process(m.truePeak[c], x[c]);
-            v = m.truePeak[c].output;
+// The peak meters of channels 0 .. kActive - 1 (ballistics and clip envelopes), copied out of
+// the records for a run of samples and stored back once at its end.
+template <int kActive> struct PeakLocals {
+    double maximum[kActive];
+    double held[kActive];
+    double envelope[kActive];
+    int32_t state[kActive];
+    int32_t holdCounter[kActive];
+
+    [[gnu::always_inline]] explicit PeakLocals(const IEBUMeter& m) noexcept {
+        for (int c = 0; c < kActive; ++c) {
+            maximum[c] = m.ballistics[c].maximum.load(std::memory_order_relaxed);
+            held[c] = m.ballistics[c].heldPeak.load(std::memory_order_relaxed);
+            envelope[c] = m.clip[c].envelope.load(std::memory_order_relaxed);
+            state[c] = m.clip[c].state;
+            holdCounter[c] = m.clip[c].holdCounter;
         }
-        IPeakBallistics::Update(m.ballistics[c], v);
-        IEnvelopeFollower::Process(
-            m.clip[c], m.ballistics[c].heldPeak.load(std::memory_order_relaxed) > 1.0 ? 1.0 : 0.0);
+    }
+
+    [[gnu::always_inline]] void Store(IEBUMeter& m) const noexcept {
+        for (int c = 0; c < kActive; ++c) {
+            m.ballistics[c].maximum.store(maximum[c], std::memory_order_relaxed);
+            m.ballistics[c].heldPeak.store(held[c], std::memory_order_relaxed);
+            m.clip[c].envelope.store(envelope[c], std::memory_order_relaxed);
+            m.clip[c].state = state[c];
+            m.clip[c].holdCounter = holdCounter[c];
+        }
+    }
+
+    // The channel peak steps of one sample; `fourTimes` when the detectors oversample by 4.
+    // `truePeaks`, when given, holds the detector outputs of this sample, already computed.
+    [[gnu::always_inline]] void Frame(IEBUMeter& m, const double* x, bool truePeak, bool fourTimes,
+                                      const double* truePeaks) noexcept {
+        if (truePeak && fourTimes && truePeaks == nullptr)
+            TruePeak4<kActive>(m, x);
+        for (int c = 0; c < kActive; ++c) {
+            double v;
+            if (!truePeak) {
+                v = std::fabs(x[c]);
+            } else if (truePeaks != nullptr) {
+                v = truePeaks[c];
+            } else {
+                if (!fourTimes)
+                    ITruePeakDetector::Process(m.truePeak[c], x[c]);
+                v = m.truePeak[c].output;
+            }
+            IPeakBallistics::Step(maximum[c], held[c], m.ballistics[c].decayFactor, v);
+            envelope[c] = IEnvelopeFollower::Step(m.clip[c], envelope[c], state[c], holdCounter[c],
+                                                  held[c] > 1.0 ? 1.0 : 0.0);
+        }
+    }
+};
+
+// Runs Step<number of peak channels>::Run.
+template <template <int> class Step, class... Args>
+[[gnu::always_inline]] inline void ByPeakChannels(int active, Args&&... args) noexcept {
+    switch (active) {
+    case 1:
+        Step<1>::Run(args...);
+        break;
+    case 2:
+        Step<2>::Run(args...);
+        break;
+    case 4:
+        Step<4>::Run(args...);
+        break;
+    case 5:
+        Step<5>::Run(args...);
+        break;
+    default:
+        Step<6>::Run(args...);
+        break;
     }
 }
 
-[[gnu::always_inline]] inline void PeakFrame(IEBUMeter& m, const double* x, int active,
-                                             bool truePeak, bool fourTimes,
-                                             const double* truePeaks = nullptr) noexcept {
-    switch (active) {
-    case 1:
-        PeakFrameOf<1>(m, x, truePeak, fourTimes, truePeaks);
-        break;
-    case 2:
-        PeakFrameOf<2>(m, x, truePeak, fourTimes, truePeaks);
-        break;
-    case 4:
-        PeakFrameOf<4>(m, x, truePeak, fourTimes, truePeaks);
-        break;
-    case 5:
-        PeakFrameOf<5>(m, x, truePeak, fourTimes, truePeaks);
-        break;
-    default:
-        PeakFrameOf<6>(m, x, truePeak, fourTimes, truePeaks);
-        break;
+template <int kActive> struct PeakSampleStep {
+    [[gnu::always_inline]] static void Run(IEBUMeter& m, const double* x, bool truePeak) noexcept {
+        PeakLocals<kActive> peaks(m);
+        peaks.Frame(m, x, truePeak, m.truePeak[0].factor == 4, nullptr);
+        peaks.Store(m);
     }
-}
+};
 
 // Frames handled per pass of the run-of-frames entry.
 constexpr int32_t kChunk = 64;
@@ -300,9 +336,9 @@ constexpr int32_t kChunk = 64;
 // detectors depend only on their inputs, and a loop of nothing else lets the sums of
 // successive frames overlap.
 template <int kActive>
-[[gnu::always_inline]] inline void TruePeakChunkOf(IEBUMeter& m, const double* const* channel,
-                                                   const int32_t* stride, int32_t first, int32_t n,
-                                                   double (&out)[kChunk][8]) noexcept {
+[[gnu::always_inline]] inline void TruePeakChunk(IEBUMeter& m, const double* const* channel,
+                                                 const int32_t* stride, int32_t first, int32_t n,
+                                                 double (&out)[kChunk][8]) noexcept {
     // The running maxima are kept here for the chunk and stored once at its end.
     double peak[kActive];
     for (int c = 0; c < kActive; ++c)
@@ -321,29 +357,6 @@ template <int kActive>
     }
     for (int c = 0; c < kActive; ++c)
         m.truePeak[c].runningMax.store(peak[c], std::memory_order_relaxed);
-}
-
-[[gnu::always_inline]] inline void TruePeakChunk(IEBUMeter& m, int active,
-                                                 const double* const* channel,
-                                                 const int32_t* stride, int32_t first, int32_t n,
-                                                 double (&out)[kChunk][8]) noexcept {
-    switch (active) {
-    case 1:
-        TruePeakChunkOf<1>(m, channel, stride, first, n, out);
-        break;
-    case 2:
-        TruePeakChunkOf<2>(m, channel, stride, first, n, out);
-        break;
-    case 4:
-        TruePeakChunkOf<4>(m, channel, stride, first, n, out);
-        break;
-    case 5:
-        TruePeakChunkOf<5>(m, channel, stride, first, n, out);
-        break;
-    default:
-        TruePeakChunkOf<6>(m, channel, stride, first, n, out);
-        break;
-    }
 }
 
 // Channels whose peak meter runs: 0 always, 1 above layout 0, 2 and 3 above 1, 4 above 2, 5
@@ -401,42 +414,61 @@ template <LayoutClass kClass> struct LoudnessSampleStep {
     const int used = UsedInputs(layout);
     for (int c = 0; c < used; ++c)
         x[c] = in[c];
-    PeakFrame(m, x, PeakChannels(layout), truePeak, m.truePeak[0].factor == 4);
+    ByPeakChannels<PeakSampleStep>(PeakChannels(layout), m, x, truePeak);
 }
 
 // A run of frames: the peak step and the loudness step of every frame in turn, exactly as the
-// per-sample calls, with the filter state kept in registers across the run.
+// per-sample calls, with the filter and peak meter state kept in registers across the run.
+template <LayoutClass kClass, int kActive>
+[[gnu::always_inline]] inline void FramesOf(IEBUMeter& m, const double* const* in, int32_t frames,
+                                            int32_t layout, bool truePeak, int32_t run) noexcept {
+    static const double kSilence = 0.0;
+    const double* channel[IEBUMeter::kChannels];
+    int32_t stride[IEBUMeter::kChannels];
+    const int used = UsedInputs(layout);
+    for (int c = 0; c < IEBUMeter::kChannels; ++c) {
+        const bool has = c < used && in[c] != nullptr;
+        channel[c] = has ? in[c] : &kSilence;
+        stride[c] = has ? 1 : 0;
+    }
+    const bool fourTimes = m.truePeak[0].factor == 4;
+    KWeighting k = LoadKWeighting(m, layout);
+    PeakLocals<kActive> peaks(m);
+    const bool ahead = truePeak && fourTimes;
+    double truePeaks[kChunk][8];
+    for (int32_t first = 0; first < frames; first += kChunk) {
+        const int32_t n = std::min(kChunk, frames - first);
+        if (ahead)
+            TruePeakChunk<kActive>(m, channel, stride, first, n, truePeaks);
+        for (int32_t i = 0; i < n; ++i) {
+            double x[IEBUMeter::kChannels];
+            for (int c = 0; c < IEBUMeter::kChannels; ++c)
+                x[c] = channel[c][(first + i) * stride[c]];
+            peaks.Frame(m, x, truePeak, fourTimes, ahead ? truePeaks[i] : nullptr);
+            LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0},
+                                  layout, run);
+        }
+    }
+    peaks.Store(m);
+    StoreKWeighting(m, k);
+}
+
+// The layout class fixes the number of peak channels, except that class kFull covers layout 3
+// (five) and the layouts above it (six).
 template <LayoutClass kClass> struct FramesStep {
     [[gnu::always_inline]] static void Run(IEBUMeter& m, const double* const* in, int32_t frames,
                                            int32_t layout, bool truePeak, int32_t run) noexcept {
-        static const double kSilence = 0.0;
-        const double* channel[IEBUMeter::kChannels];
-        int32_t stride[IEBUMeter::kChannels];
-        const int used = UsedInputs(layout);
-        for (int c = 0; c < IEBUMeter::kChannels; ++c) {
-            const bool has = c < used && in[c] != nullptr;
-            channel[c] = has ? in[c] : &kSilence;
-            stride[c] = has ? 1 : 0;
+        if constexpr (kClass == LayoutClass::kMono) {
+            FramesOf<kClass, 1>(m, in, frames, layout, truePeak, run);
+        } else if constexpr (kClass == LayoutClass::kStereo) {
+            FramesOf<kClass, 2>(m, in, frames, layout, truePeak, run);
+        } else if constexpr (kClass == LayoutClass::kQuad) {
+            FramesOf<kClass, 4>(m, in, frames, layout, truePeak, run);
+        } else if (PeakChannels(layout) == 5) {
+            FramesOf<kClass, 5>(m, in, frames, layout, truePeak, run);
+        } else {
+            FramesOf<kClass, 6>(m, in, frames, layout, truePeak, run);
         }
-        const int active = PeakChannels(layout);
-        const bool fourTimes = m.truePeak[0].factor == 4;
-        KWeighting k = LoadKWeighting(m, layout);
-        const bool ahead = truePeak && fourTimes;
-        double truePeaks[kChunk][8];
-        for (int32_t first = 0; first < frames; first += kChunk) {
-            const int32_t n = std::min(kChunk, frames - first);
-            if (ahead)
-                TruePeakChunk(m, active, channel, stride, first, n, truePeaks);
-            for (int32_t i = 0; i < n; ++i) {
-                double x[IEBUMeter::kChannels];
-                for (int c = 0; c < IEBUMeter::kChannels; ++c)
-                    x[c] = channel[c][(first + i) * stride[c]];
-                PeakFrame(m, x, active, truePeak, fourTimes, ahead ? truePeaks[i] : nullptr);
-                LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0},
-                                      layout, run);
-            }
-        }
-        StoreKWeighting(m, k);
     }
 };
 

@@ -24,25 +24,33 @@ struct IEnvelopeFollower {
     // Clears envelope and state; the hold counter restarts at the next rise.
     static void Reset(IEnvelopeFollower& e) noexcept;
     static double Process(IEnvelopeFollower& e, double x) noexcept {
+        const double env =
+            Step(e, e.envelope.load(std::memory_order_relaxed), e.state, e.holdCounter, x);
+        e.envelope.store(env, std::memory_order_relaxed);
+        return env;
+    }
+
+    // The same step on an envelope, state and hold counter held elsewhere (a run of samples
+    // keeps them in registers); returns the new envelope.
+    static double Step(const IEnvelopeFollower& e, double env, int32_t& state, int32_t& holdCounter,
+                       double x) noexcept {
         x = std::fabs(x);
-        double env = e.envelope.load(std::memory_order_relaxed);
         if (x > env) {
-            e.holdCounter = 0;
-            e.state = kHolding;
+            holdCounter = 0;
+            state = kHolding;
             env = x + (env - x) * e.attackFactor;
-        } else if (e.state == kHolding) {
-            e.holdCounter += 1;
-            if (e.holdCounter > e.hold) {
-                e.state = kRelease;
+        } else if (state == kHolding) {
+            holdCounter += 1;
+            if (holdCounter > e.hold) {
+                state = kRelease;
                 env = x + (env - x) * e.releaseFactor;
             }
-        } else if (e.state == kRelease) {
+        } else if (state == kRelease) {
             env = x + (env - x) * e.releaseFactor;
         }
         // Below this the light is off, and no denormals build up during the release.
         if (env < 1e-8)
             env = 0.0;
-        e.envelope.store(env, std::memory_order_relaxed);
         return env;
     }
 };

@@ -16,10 +16,16 @@ struct IPeakBallistics {
     static void Reset(IPeakBallistics& b) noexcept;
     // v >= 0: a rise is followed at once, otherwise the held peak decays.
     static void Update(IPeakBallistics& b, double v) noexcept {
-        const double max = b.maximum.load(std::memory_order_relaxed);
-        if (max < v)
-            b.maximum.store(v, std::memory_order_relaxed);
-        const double held = b.heldPeak.load(std::memory_order_relaxed);
-        b.heldPeak.store(v > held ? v : held * b.decayFactor, std::memory_order_relaxed);
+        double max = b.maximum.load(std::memory_order_relaxed);
+        double held = b.heldPeak.load(std::memory_order_relaxed);
+        Step(max, held, b.decayFactor, v);
+        b.maximum.store(max, std::memory_order_relaxed);
+        b.heldPeak.store(held, std::memory_order_relaxed);
+    }
+    // The same step on values held elsewhere (a run of samples keeps them in registers).
+    static void Step(double& maximum, double& heldPeak, double decayFactor, double v) noexcept {
+        if (maximum < v)
+            maximum = v;
+        heldPeak = v > heldPeak ? v : heldPeak * decayFactor;
     }
 };
