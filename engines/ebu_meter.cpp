@@ -234,8 +234,9 @@ template <int kActive, bool kTrackMaximum = true>
     for (int c = 0; c < kActive; ++c) {
         ITruePeakDetector& d = m.truePeak[c];
         // |y| with NaN lanes losing against 0, as they do in std::max; then the largest lane.
-        V4 a = y[c] < 0.0 ? -y[c] : y[c];
-        a = a > 0.0 ? a : V4{0.0, 0.0, 0.0, 0.0};
+        // A vector cast keeps the bits; clearing the sign bit gives |y|.
+        const V4 abs = (V4)((M4)y[c] & 0x7fffffffffffffffLL);
+        const V4 a = abs > 0.0 ? abs : V4{0.0, 0.0, 0.0, 0.0};
         const double v = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
         d.output = std::max(v, std::fabs(x[c])) * d.gain;
         if constexpr (kTrackMaximum) {
