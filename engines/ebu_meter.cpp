@@ -186,14 +186,15 @@ void ClearState(IEBUMeter::KLanes& lanes) noexcept {
 // loudness range.
 template <LayoutClass kClass>
 [[gnu::always_inline]] inline void LoudnessFrame(IEBUMeter& m, KWeighting& k, V4 lo, V4 hi,
-                                                 int32_t layout, int32_t run) noexcept {
+                                                 int32_t layout, int32_t run,
+                                                 const ILoudnessWindow::Weights& w) noexcept {
     KWeight<kClass>(k, lo, hi);
     m.layout = layout;
     if (run == 0)
         return;
     // Both windows see the same power; it is computed once.
     const double power =
-        ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], layout);
+        ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], w);
     ILoudnessWindow::PushValue(m.momentary, power);
     ILoudnessWindow::PushValue(m.shortTerm, power);
     if (m.momentary.blockComplete != 0)
@@ -338,7 +339,7 @@ constexpr int32_t kChunk = 64;
 // successive frames overlap.
 template <int kActive>
 [[gnu::always_inline]] inline void TruePeakChunk(IEBUMeter& m, const double* const* channel,
-                                                 const int32_t* stride, int32_t first, int32_t n,
+                                                 const int32_t* stride, int32_t n,
                                                  double (&out)[kChunk][8]) noexcept {
     // The running maxima are kept here for the chunk and stored once at its end.
     double peak[kActive];
@@ -347,7 +348,7 @@ template <int kActive>
     for (int32_t i = 0; i < n; ++i) {
         double x[IEBUMeter::kChannels];
         for (int c = 0; c < kActive; ++c)
-            x[c] = channel[c][(first + i) * stride[c]];
+            x[c] = channel[c][i * stride[c]];
         TruePeak4<kActive, false>(m, x);
         for (int c = 0; c < kActive; ++c) {
             const double output = m.truePeak[c].output;
@@ -399,7 +400,7 @@ template <LayoutClass kClass> struct LoudnessSampleStep {
         KWeighting k = LoadKWeighting(m, layout);
         V4 lo, hi;
         Gather(in, UsedInputs(layout), lo, hi);
-        LoudnessFrame<kClass>(m, k, lo, hi, layout, run);
+        LoudnessFrame<kClass>(m, k, lo, hi, layout, run, ILoudnessWindow::WeightsFor(layout));
         StoreKWeighting(m, k);
     }
 };
@@ -424,6 +425,7 @@ template <LayoutClass kClass, int kActive>
 [[gnu::always_inline]] inline void FramesOf(IEBUMeter& m, const double* const* in, int32_t frames,
                                             int32_t layout, bool truePeak, int32_t run) noexcept {
     static const double kSilence = 0.0;
+    // Each pointer walks its channel; silence stays on one zero.
     const double* channel[IEBUMeter::kChannels];
     int32_t stride[IEBUMeter::kChannels];
     const int used = UsedInputs(layout);
@@ -435,19 +437,22 @@ template <LayoutClass kClass, int kActive>
     const bool fourTimes = m.truePeak[0].factor == 4;
     KWeighting k = LoadKWeighting(m, layout);
     PeakLocals<kActive> peaks(m);
+    const ILoudnessWindow::Weights weights = ILoudnessWindow::WeightsFor(layout);
     const bool ahead = truePeak && fourTimes;
     double truePeaks[kChunk][8];
     for (int32_t first = 0; first < frames; first += kChunk) {
         const int32_t n = std::min(kChunk, frames - first);
         if (ahead)
-            TruePeakChunk<kActive>(m, channel, stride, first, n, truePeaks);
+            TruePeakChunk<kActive>(m, channel, stride, n, truePeaks);
         for (int32_t i = 0; i < n; ++i) {
             double x[IEBUMeter::kChannels];
-            for (int c = 0; c < IEBUMeter::kChannels; ++c)
-                x[c] = channel[c][(first + i) * stride[c]];
+            for (int c = 0; c < IEBUMeter::kChannels; ++c) {
+                x[c] = *channel[c];
+                channel[c] += stride[c];
+            }
             peaks.Frame(m, x, truePeak, fourTimes, ahead ? truePeaks[i] : nullptr);
             LoudnessFrame<kClass>(m, k, V4{x[0], x[1], x[2], x[3]}, V4{x[4], x[5], 0.0, 0.0},
-                                  layout, run);
+                                  layout, run, weights);
         }
     }
     peaks.Store(m);

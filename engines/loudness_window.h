@@ -67,28 +67,39 @@ struct ILoudnessWindow {
     // The weighted power that Push adds.
     static double WeightedPower(double x0, double x1, double x2, double x3, double x4, double x5,
                                 int32_t layout) noexcept {
-        constexpr double kSurround = 1.41; // not the square root of 2
+        return WeightedPower(x0, x1, x2, x3, x4, x5, WeightsFor(layout));
+    }
+    // The weights of x2 .. x5 for a layout (x0 and x1 always count 1).
+    struct Weights {
         double w2 = 1.0, w3 = 1.0, w4 = 1.0, w5 = 1.0;
+    };
+    static Weights WeightsFor(int32_t layout) noexcept {
+        constexpr double kSurround = 1.41; // not the square root of 2
+        Weights w;
         switch (layout) {
         case 2: // L, R, Ls, Rs
-            w2 = kSurround;
-            w3 = kSurround;
+            w.w2 = kSurround;
+            w.w3 = kSurround;
             break;
         case 3: // L, R, Ls, Rs, LFE
-            w2 = kSurround;
-            w3 = kSurround;
-            w4 = 0.0;
+            w.w2 = kSurround;
+            w.w3 = kSurround;
+            w.w4 = 0.0;
             break;
         case 4: // L, R, C, LFE, Ls, Rs
-            w3 = 0.0;
-            w4 = kSurround;
-            w5 = kSurround;
+            w.w3 = 0.0;
+            w.w4 = kSurround;
+            w.w5 = kSurround;
             break;
         default:
             break;
         }
-        return x0 * x0 * 1.0 + x1 * x1 * 1.0 + x2 * x2 * w2 + x3 * x3 * w3 + x4 * x4 * w4 +
-               x5 * x5 * w5;
+        return w;
+    }
+    static double WeightedPower(double x0, double x1, double x2, double x3, double x4, double x5,
+                                const Weights& w) noexcept {
+        return x0 * x0 * 1.0 + x1 * x1 * 1.0 + x2 * x2 * w.w2 + x3 * x3 * w.w3 + x4 * x4 * w.w4 +
+               x5 * x5 * w.w5;
     }
 
     // Current and maximum block mean in LUFS, rounded to 0.1.
