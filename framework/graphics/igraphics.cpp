@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "framework/graphics/desktop_tools.h"
 #include "framework/iparam.h"
+#include "framework/os.h"
 
 namespace iplug::igraphics {
 
@@ -621,10 +623,44 @@ void IGraphics::SetFont(const IText& text) {
     cairo_font_options_destroy(options);
 }
 
+namespace {
+
+// cairo refuses text that is not well-formed UTF-8 and then stays in an error state, so
+// every later drawing of the frame would be lost. A preset name cut inside a character or
+// read from a foreign file must not blank the editor: each byte that starts no well-formed
+// sequence is shown as its Windows-1252 character, the code page of stored preset names.
+const char* DrawableText(const char* str, std::string& repaired) {
+    const std::string_view text(str);
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }) ||
+        os::Utf8ToUtf16(text))
+        return str;
+    repaired.clear();
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t len = lead < 0x80             ? 1
+                           : (lead & 0xE0) == 0xC0 ? 2
+                           : (lead & 0xF0) == 0xE0 ? 3
+                           : (lead & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+        if (len > 0 && i + len <= text.size() && os::Utf8ToUtf16(text.substr(i, len))) {
+            repaired.append(text.substr(i, len));
+            i += len;
+        } else {
+            repaired += os::Cp1252ToUtf8(text.substr(i, 1));
+            ++i;
+        }
+    }
+    return repaired.c_str();
+}
+
+} // namespace
+
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds,
                          const IBlend* blend) {
     if (!mCR || !str || !*str)
         return;
+    std::string repaired;
+    str = DrawableText(str, repaired);
     cairo_save(mCR);
     cairo_identity_matrix(mCR);
     SetFont(text);
@@ -658,8 +694,9 @@ IRECT IGraphics::MeasureText(const IText& text, const char* str) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     SetFont(text);
+    std::string repaired;
     cairo_text_extents_t te;
-    cairo_text_extents(cr, str ? str : "", &te);
+    cairo_text_extents(cr, DrawableText(str ? str : "", repaired), &te);
     cairo_restore(cr);
     if (!saved)
         cairo_destroy(cr);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "editor/ib_bitmap_control_vx.h"
 #include "editor/ib_switch_control_vx.h"
 #include "editor/iv_parameter_control_hidden_vx.h"
 #include "editor/iv_text_control_vx.h"
@@ -166,6 +167,27 @@ TEST(GraphicsContext, ValuesFromAnotherThreadArriveAtTheNextFrame) {
     EXPECT_DOUBLE_EQ(bound->GetValue(), 1.0);
     g.SetControlValueFromDelegate(0, 0.0); // the editor's own thread: at once
     EXPECT_DOUBLE_EQ(bound->GetValue(), 0.0);
+}
+
+// cairo stops drawing for the rest of a frame at the first text that is not UTF-8; such a
+// text (a preset name cut inside a character) is shown with its bytes as Windows-1252.
+TEST(GraphicsContext, TextThatIsNotUtf8IsDrawnAndTheFrameGoesOn) {
+    Harness h;
+    const IText style = MakeEditorTextStyles().largeReadout;
+    h.Attach(new IVTextControlVx(IRECT(0, 0, 200, 40), style, "Caf\xE9\xC3"));
+    h.Attach(new IBBitmapControlVx(0, 50, h.g.LoadBitmap("value.png", 1)));
+    h.g.DrawDirty();
+    const auto drawnPixels = [&h](int x0, int y0, int x1, int y1) {
+        int drawn = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                drawn += h.Pixel(x, y) != 0xFF000000u;
+        return drawn;
+    };
+    EXPECT_GT(drawnPixels(0, 0, 200, 40), 0);
+    EXPECT_GT(drawnPixels(0, 50, 80, 68), 0);
+    EXPECT_EQ(h.g.MeasureText(style, "Caf\xE9\xC3").R,
+              h.g.MeasureText(style, "Caf\xC3\xA9\xC3\x83").R);
 }
 
 TEST(GraphicsContext, MissingResourcesGiveInvalidBitmapsAndFonts) {
