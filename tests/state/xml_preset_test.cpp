@@ -173,6 +173,24 @@ TEST(PresetFile, NonAsciiNameIsStoredInWindows1252AndReadsBackUnchanged) {
     EXPECT_EQ(name, storedName);
 }
 
+// 200 characters of Windows-1252 are 400 bytes of UTF-8; the slot keeps whole characters.
+TEST(PresetFile, LongNonAsciiNameIsCutToWholeCharactersInTheSlot) {
+    TempDataHome home;
+    const std::string path = home.File("long.nxp");
+    WriteTextFile(path,
+                  PresetFile("Velmorra", "Nivolux5nogpu", kTypeDial, std::string(200, '\xE9')));
+    std::string expected;
+    for (int i = 0; i < 127; ++i)
+        expected += "\xC3\xA9";
+    for (const bool applyOnly : {false, true}) {
+        StateTestPlug plug;
+        std::string name;
+        EXPECT_TRUE(plug._LoadPresetXML(plug, path, name, applyOnly, false));
+        EXPECT_EQ(name.size(), 400u);
+        EXPECT_STREQ(plug.GetPreset(0)->mName, expected.c_str()) << applyOnly;
+    }
+}
+
 TEST(PresetFile, ArrayReaderStoresValuesUnchangedAndLeavesOthersAlone) {
     TempDataHome home;
     const std::string path = home.File("array.nxp");
