@@ -121,82 +121,116 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     IntervalCounter& outputCounter = mIntervals[2];
     bool outputDue = false;
 
-    int32_t run = 1;
-    for (int32_t start = 0; start < nFrames; start += kEBUFramesPerRun) {
-        const int32_t frames = std::min(kEBUFramesPerRun, nFrames - start);
-        for (int32_t j = 0; j < frames; ++j) {
-            const int32_t i = start + j;
-            double x[6];
-            double s[6];
-            for (int32_t k = 0; k < 6; ++k) {
-                x[k] = in[k] ? in[k][i] : 0.0;
-                s[k] = 0.0;
-                if (selected & (1u << k)) {
-                    x[k] *= gain;
-                    s[k] = x[k];
-                }
-            }
-
-            if (sync != 0) {
-                if (tempoUnknown) {
-                    running = true;
-                } else if (transportRuns && !running) {
-                    running = true;
-                    if (noResetOnSync == 0)
-                        ResetEnginesLocked();
-                } else {
-                    running = transportRuns;
-                }
-            }
-
-            run = sync != 0 ? (running ? 1 : 0) : 1;
-            if (type == kTypeRMS) {
-                IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
-                // While sync holds the transport, only the channel strips move.
-                if (sync == 0 || running) {
-                    IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsTruePeak,
-                                           rmsConfig);
-                    double w[6];
-                    for (int32_t k = 0; k < 6; ++k)
-                        w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);
-                    IRMSMeter::Process(rms, w[0], w[1], w[2], w[3], w[4], w[5], rmsConfig,
-                                       weightingClass, loudnessMode);
-                }
-            } else if (type == kTypeEBU) {
-                for (int32_t k = 0; k < 6; ++k)
-                    mEBURun[k][j] = s[k];
-            } else if (type == kTypeDIAL) {
-                IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig,
-                                        truePeak);
-                IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
-            }
-
-            if (++outputCounter.counter >= outputCounter.intervalSamples) {
-                outputCounter.counter = 0;
-                if (writeAutomation != 0)
-                    outputDue = true;
-            }
-
-            if (noOutputLink == 1) {
-                for (int32_t k = 0; k < 6; ++k)
-                    if (out[k])
-                        out[k][i] = x[k];
+    if (type == kTypeEBU && nFrames > 0) {
+        // The block's transport state holds for all of its samples, so the sync step of the
+        // first sample decides the whole block; the EBU engine takes whole runs, so the
+        // samples are gathered channel by channel, with the same values as sample by sample.
+        if (sync != 0) {
+            if (tempoUnknown) {
+                running = true;
+            } else if (transportRuns && !running) {
+                running = true;
+                if (noResetOnSync == 0)
+                    ResetEnginesLocked();
             } else {
-                for (int32_t k = 0; k < 6; ++k)
-                    if ((selected & (1u << k)) && out[k])
-                        out[k][i] = x[k];
+                running = transportRuns;
+            }
+            mTransportRunning.store(running, std::memory_order_relaxed);
+        }
+        const uint8_t ebuRun = sync != 0 ? (running ? 1 : 0) : 1;
+        for (int32_t start = 0; start < nFrames; start += kEBUFramesPerRun) {
+            const int32_t frames = std::min(kEBUFramesPerRun, nFrames - start);
+            const double* runs[6] = {};
+            for (int32_t k = 0; k < 6; ++k) {
+                const double* src = in[k] ? in[k] + start : nullptr;
+                double* dst = out[k] ? out[k] + start : nullptr;
+                if (selected & (1u << k)) {
+                    double* r = mEBURun[k];
+                    if (src)
+                        for (int32_t j = 0; j < frames; ++j)
+                            r[j] = src[j] * gain;
+                    else
+                        std::fill(r, r + frames, 0.0);
+                    if (dst)
+                        std::copy(r, r + frames, dst);
+                    runs[k] = r;
+                } else if (noOutputLink == 1 && dst) {
+                    if (!src)
+                        std::fill(dst, dst + frames, 0.0);
+                    else if (src != dst)
+                        std::copy(src, src + frames, dst);
+                }
+            }
+            IEBUMeter::ProcessFrames(ebu, runs, frames, ebuConfig, truePeak, ebuRun);
+        }
+        // Counting the block at once gives the same due flag and counter as counting each
+        // sample and restarting at the interval.
+        outputCounter.counter += nFrames;
+        if (outputCounter.counter >= outputCounter.intervalSamples) {
+            outputCounter.counter = (outputCounter.counter - outputCounter.intervalSamples) %
+                                    outputCounter.intervalSamples;
+            if (writeAutomation != 0)
+                mOutputParamsDue.store(true, std::memory_order_relaxed);
+        }
+        return;
+    }
+
+    for (int32_t i = 0; i < nFrames; ++i) {
+        double x[6];
+        double s[6];
+        for (int32_t k = 0; k < 6; ++k) {
+            x[k] = in[k] ? in[k][i] : 0.0;
+            s[k] = 0.0;
+            if (selected & (1u << k)) {
+                x[k] *= gain;
+                s[k] = x[k];
             }
         }
 
-        // The EBU engine takes its samples a run at a time, with the same results as per
-        // sample. The block's transport state is one for the whole block, so a sync reset
-        // can only come at its first sample, before the first run, and the run flag holds
-        // for every run.
-        if (type == kTypeEBU) {
-            const double* runs[6];
+        if (sync != 0) {
+            if (tempoUnknown) {
+                running = true;
+            } else if (transportRuns && !running) {
+                running = true;
+                if (noResetOnSync == 0)
+                    ResetEnginesLocked();
+            } else {
+                running = transportRuns;
+            }
+        }
+
+        const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
+        if (type == kTypeRMS) {
+            IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
+            // While sync holds the transport, only the channel strips move.
+            if (sync == 0 || running) {
+                IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsTruePeak,
+                                       rmsConfig);
+                double w[6];
+                for (int32_t k = 0; k < 6; ++k)
+                    w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);
+                IRMSMeter::Process(rms, w[0], w[1], w[2], w[3], w[4], w[5], rmsConfig,
+                                   weightingClass, loudnessMode);
+            }
+        } else if (type == kTypeDIAL) {
+            IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, truePeak);
+            IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
+        }
+
+        if (++outputCounter.counter >= outputCounter.intervalSamples) {
+            outputCounter.counter = 0;
+            if (writeAutomation != 0)
+                outputDue = true;
+        }
+
+        if (noOutputLink == 1) {
             for (int32_t k = 0; k < 6; ++k)
-                runs[k] = (selected & (1u << k)) ? mEBURun[k] : nullptr;
-            IEBUMeter::ProcessFrames(ebu, runs, frames, ebuConfig, truePeak, run);
+                if (out[k])
+                    out[k][i] = x[k];
+        } else {
+            for (int32_t k = 0; k < 6; ++k)
+                if ((selected & (1u << k)) && out[k])
+                    out[k][i] = x[k];
         }
     }
 
