@@ -1,4 +1,5 @@
 // EBU loudness engine against libebur128 on the same 48 kHz signal, stereo and 5.1.
+#include "bench/bench_signal.h"
 #include "engines/ebu_meter.h"
 
 #include <benchmark/benchmark.h>
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -17,26 +17,14 @@ constexpr int kSeconds = 10;
 constexpr int kFrames = static_cast<int>(kRate) * kSeconds;
 constexpr int kHostBlock = 512; // frames per host call, as a DAW would deliver them
 
-// Programme-like material: a few partials with a slow level envelope plus noise, different on
-// every channel, peaking near -6 dBFS.
+// The shared programme signal, planar for our engine and interleaved for libebur128.
 struct Signal {
     int channels = 0;
     std::vector<std::vector<double>> planar;
     std::vector<double> interleaved;
 
-    explicit Signal(int channelCount) : channels(channelCount), planar(channelCount) {
-        std::mt19937 rng(20270101);
-        std::normal_distribution<double> noise(0.0, 0.02);
-        for (int c = 0; c < channels; ++c) {
-            planar[c].resize(kFrames);
-            for (int i = 0; i < kFrames; ++i) {
-                const double t = i / kRate;
-                const double envelope = 0.5 + 0.4 * std::sin(2.0 * M_PI * 0.3 * t + c);
-                const double tone = 0.3 * std::sin(2.0 * M_PI * (220.0 + 55.0 * c) * t) +
-                                    0.15 * std::sin(2.0 * M_PI * 3520.0 * t + c);
-                planar[c][i] = envelope * tone + noise(rng);
-            }
-        }
+    explicit Signal(int channelCount)
+        : channels(channelCount), planar(MakeProgrammeSignal(channelCount, kFrames, kRate)) {
         interleaved.resize(static_cast<size_t>(kFrames) * channels);
         for (int i = 0; i < kFrames; ++i)
             for (int c = 0; c < channels; ++c)

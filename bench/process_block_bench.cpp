@@ -2,6 +2,7 @@
 // signal as the engine cases. Built when the plug-in library is part of the build.
 #if defined(NIVOLUX_BENCH_WITH_CORE)
 
+#include "bench/bench_signal.h"
 #include "core/nivolux5nogpu.h"
 #include "core/param_ids.h"
 #include "framework/host_side.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -22,20 +22,7 @@ constexpr int kFrames = 48000 * 10;
 constexpr int kHostBlock = 512;
 
 std::vector<std::vector<double>> MakeSignal(int channels) {
-    std::vector<std::vector<double>> planar(static_cast<size_t>(channels));
-    std::mt19937 rng(20270101);
-    std::normal_distribution<double> noise(0.0, 0.02);
-    for (int c = 0; c < channels; ++c) {
-        planar[c].resize(kFrames);
-        for (int i = 0; i < kFrames; ++i) {
-            const double t = i / kRate;
-            const double envelope = 0.5 + 0.4 * std::sin(2.0 * M_PI * 0.3 * t + c);
-            const double tone = 0.3 * std::sin(2.0 * M_PI * (220.0 + 55.0 * c) * t) +
-                                0.15 * std::sin(2.0 * M_PI * 3520.0 * t + c);
-            planar[c][i] = envelope * tone + noise(rng);
-        }
-    }
-    return planar;
+    return MakeProgrammeSignal(channels, kFrames, kRate);
 }
 
 // Args: channels (2 or 6), true peak (0 or 1).
