@@ -121,20 +121,26 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     IntervalCounter& outputCounter = mIntervals[2];
     bool outputDue = false;
 
+    // Transport sync, once per sample: a start of the host's transport restarts the measurement
+    // (unless "No reset during DAW sync"), a stop holds it, an unknown tempo keeps it running.
+    const auto syncStep = [&] {
+        if (tempoUnknown) {
+            running = true;
+        } else if (transportRuns && !running) {
+            running = true;
+            if (noResetOnSync == 0)
+                ResetEnginesLocked();
+        } else {
+            running = transportRuns;
+        }
+    };
+
     if (type == kTypeEBU && nFrames > 0) {
         // The block's transport state holds for all of its samples, so the sync step of the
         // first sample decides the whole block; the EBU engine takes whole runs, so the
         // samples are gathered channel by channel, with the same values as sample by sample.
         if (sync != 0) {
-            if (tempoUnknown) {
-                running = true;
-            } else if (transportRuns && !running) {
-                running = true;
-                if (noResetOnSync == 0)
-                    ResetEnginesLocked();
-            } else {
-                running = transportRuns;
-            }
+            syncStep();
             mTransportRunning.store(running, std::memory_order_relaxed);
         }
         const uint8_t ebuRun = sync != 0 ? (running ? 1 : 0) : 1;
@@ -187,17 +193,8 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
             }
         }
 
-        if (sync != 0) {
-            if (tempoUnknown) {
-                running = true;
-            } else if (transportRuns && !running) {
-                running = true;
-                if (noResetOnSync == 0)
-                    ResetEnginesLocked();
-            } else {
-                running = transportRuns;
-            }
-        }
+        if (sync != 0)
+            syncStep();
 
         const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
         if (type == kTypeRMS) {
