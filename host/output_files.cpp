@@ -60,6 +60,9 @@ std::string JsonString(const std::string& s) {
 std::string Number(double v) {
     if (!std::isfinite(v))
         return "null";
+    // Values come back from normalised form; a residue of that conversion is not a value.
+    if (std::fabs(v) < 1e-9)
+        v = 0.0;
     char text[40];
     std::snprintf(text, sizeof text, "%.10g", v);
     return text;

@@ -351,6 +351,11 @@ struct Vst3Host::Impl {
             component = nullptr;
         }
         if (factory) {
+            // The factory outlives this host; it must not keep a reference to our context.
+            if (auto* f3 = Query<IPluginFactory3>(factory)) {
+                f3->setHostContext(nullptr);
+                f3->release();
+            }
             factory->release();
             factory = nullptr;
         }

@@ -256,6 +256,20 @@ std::string ReadFileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+TEST_F(CliTest, SeveralFilesGiveOneResultEach) {
+    const std::string loud = Sine("loud.wav", 2, -20, 1.0);
+    const std::string quiet = Sine("quiet.wav", 1, -40, 1.0);
+    const RunResult r =
+        Run({"measure", loud, quiet, "--type", "rms", "--json", "--automation", Path("a.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.front(), '[');
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '{'), 4) << r.out; // two results, two outputs
+    EXPECT_NE(r.out.find("\"channels\": 1"), std::string::npos);
+    const std::string csv = ReadFileText(Path("a.csv"));
+    EXPECT_EQ(csv.rfind("file,time_s,parameter,value\n", 0), 0u);
+    EXPECT_NE(csv.find(quiet + ",0."), std::string::npos);
+}
+
 TEST_F(CliTest, PresetFilesAreSavedAndAppliedThroughTheHostInterface) {
     const std::string file = Sine("tone.wav", 2, -20, 0.5);
     ASSERT_EQ(
