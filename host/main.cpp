@@ -412,10 +412,12 @@ int CommandInfo(const Options& o) {
             flags += ", read-only";
         if (p.isList)
             flags += ", list";
-        std::printf("  %2u %-30s [%s] %g .. %g, default %s %s, steps %d, %s\n", p.id,
+        std::string value = host.NormalizedToText(index, p.defaultNormalized);
+        if (!p.units.empty())
+            value += " " + p.units;
+        std::printf("  %2u %-30s [%s] %g .. %g, default %s, steps %d, %s\n", p.id,
                     ("\"" + p.title + "\"").c_str(), p.group.c_str(), p.minPlain, p.maxPlain,
-                    host.NormalizedToText(index, p.defaultNormalized).c_str(), p.units.c_str(),
-                    p.stepCount, flags.c_str());
+                    value.c_str(), p.stepCount, flags.c_str());
     }
     return 0;
 }

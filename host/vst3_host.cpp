@@ -666,12 +666,14 @@ std::vector<std::string> Vst3Host::BusLines() const {
         }
     }
     // The channel counts the plug-in accepts, the same on input and output.
-    std::string accepted = "accepts:   ";
+    std::string accepted = "accepts:  ";
     for (int c = 1; c <= 8; ++c) {
         SpeakerArrangement in = ArrangementFor(c);
         SpeakerArrangement out = in;
-        if (in != kEmpty && mImpl->processor->setBusArrangements(&in, 1, &out, 1) == kResultOk)
-            accepted += std::to_string(c) + "-" + std::to_string(c) + " ";
+        if (in != kEmpty && mImpl->processor->setBusArrangements(&in, 1, &out, 1) == kResultOk) {
+            const std::string count = std::to_string(c);
+            accepted.append(" ").append(count).append("-").append(count);
+        }
     }
     lines.push_back(accepted);
     return lines;
