@@ -79,8 +79,10 @@ void IParam::SetDisplayText(double value, const char* text) {
 double IParam::Constrain(double value) const {
     if (std::isnan(value))
         return Value();
+    // A stepped value is a whole multiple of its step (halves away from zero), whatever the
+    // minimum is; the clamp then keeps it inside the range.
     if (GetStepped())
-        value = mMin + std::round((value - mMin) / mStep) * mStep;
+        value = std::round(value / mStep) * mStep;
     return std::clamp(value, mMin, mMax);
 }
 

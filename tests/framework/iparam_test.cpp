@@ -21,6 +21,21 @@ TEST(IParam, SteppedValuesRoundToTheStepAndClamp) {
     EXPECT_DOUBLE_EQ(p.Value(), -60.0);
 }
 
+TEST(IParam, SteppedValuesAreMultiplesOfTheStepWhateverTheMinimum) {
+    struct Case {
+        double set;
+        double expected;
+    };
+    IParam p;
+    p.InitDouble("Offset", 0.5, 0.25, 9.75, 1.0, "", IParam::kFlagStepped, "G");
+    EXPECT_DOUBLE_EQ(p.GetDefault(), 1.0); // 0.5 rounds away from zero, not to the minimum
+    for (const Case& c : {Case{1.2, 1.0}, Case{2.5, 3.0}, Case{0.3, 0.25}, Case{9.6, 9.75},
+                          Case{-0.5, 0.25}, Case{7.49, 7.0}}) {
+        p.Set(c.set);
+        EXPECT_DOUBLE_EQ(p.Value(), c.expected) << c.set;
+    }
+}
+
 TEST(IParam, UnsteppedValuesKeepFractionsButClamp) {
     IParam p;
     p.InitDouble("Window", 600.0, 10.0, 10000.0, 1.0, "ms", IParam::kFlagsNone, "A");
