@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "core/nivolux5nogpu.h"
+#include "framework/graphics/igraphics.h"
 
 namespace {
 
@@ -41,9 +42,14 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             if (takeReal(mGUIScale))
                 mResizePending.store(true, std::memory_order_relaxed);
             break;
-        case kToggleTooltips:
+        case kToggleTooltips: {
             takeWhole(mTooltips);
+            // An open editor follows the switch at once.
+            const bool enable = value > 0.0;
+            if (iplug::igraphics::IGraphics* ui = GetUI(); ui && ui->TooltipsEnabled() != enable)
+                ui->EnableTooltips(enable);
             break;
+        }
         case kType:
             if (takeWhole(mMeterType))
                 ResetEngines();

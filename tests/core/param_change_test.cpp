@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/graphics/igraphics.h"
 #include "plug_harness.h"
 
 namespace {
@@ -36,6 +37,24 @@ TEST(SourceFilter, HostCannotChangeTheEditorOnlySettingsButTheEditorCan) {
     h.plug().SendParameterValueFromUI(kGUIScale, h.host.GetParam(kGUIScale)->ToNormalized(1.5));
     EXPECT_DOUBLE_EQ(h.plug().GetGUIScale(), 1.5);
     EXPECT_TRUE(h.plug().ResizePending());
+}
+
+TEST(SourceFilter, TooltipSwitchFollowsTheEditorButNotTheHost) {
+    PlugHarness h;
+    iplug::igraphics::IGraphics ui(h.plug(), 616, 352);
+    ASSERT_EQ(h.host.OpenEditor(&ui, &ui), iplug::HostSide::kOk);
+    ASSERT_TRUE(ui.TooltipsEnabled());
+    h.SetFromHost(kToggleTooltips, 0);
+    h.Flush();
+    EXPECT_TRUE(ui.TooltipsEnabled());
+    h.plug().SendParameterValueFromUI(kToggleTooltips, 0.0);
+    EXPECT_FALSE(ui.TooltipsEnabled());
+    h.plug().SendParameterValueFromUI(kToggleTooltips, 1.0);
+    EXPECT_TRUE(ui.TooltipsEnabled());
+    EXPECT_EQ(h.host.CloseEditor(), iplug::HostSide::kOk);
+    // With the editor closed only the mirror changes.
+    h.plug().SendParameterValueFromUI(kToggleTooltips, 0.0);
+    EXPECT_TRUE(ui.TooltipsEnabled());
 }
 
 TEST(EngineReset, TypeOrLayoutChangeRestartsOnlyWhenTheValueChanges) {
