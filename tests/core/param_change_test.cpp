@@ -180,6 +180,81 @@ TEST(MatchActions, DialIntegratedIsIgnoredWithoutSpeech) {
     EXPECT_DOUBLE_EQ(h.Value(kDIALGain), 0.0);
 }
 
+namespace {
+
+// Gives the DIAL engine's speech-gated integrator a result as if speech had been measured:
+// the speech detector needs real speech, and these tests are about the match action's tests.
+void SetSpeechResult(Nivolux5nogpu& plug, int32_t position, double levelLkfs) {
+    Nivolux5nogpu::EngineReader engines(plug);
+    auto& speech = const_cast<IDIALMeter*>(engines.DIAL())->speech;
+    speech.position.store(position);
+    speech.speechMean.store(std::pow(10.0, (levelLkfs + 0.691) / 10.0));
+}
+
+} // namespace
+
+TEST(MatchActions, DialIntegratedMeetsTheReferenceOnlyWithASpeechResultAbove70) {
+    struct Case {
+        int32_t position;
+        double levelLkfs;
+        double expectedGain;
+    };
+    for (const Case& c : {Case{0, -30.0, 0.0}, Case{1, -70.0, 0.0}, Case{1, -75.0, 0.0},
+                          Case{1, -30.04, 6.0}, Case{3, -12.0, -12.0}}) {
+        PlugHarness h;
+        SetSpeechResult(h.plug(), c.position, c.levelLkfs);
+        h.SetFromHost(kMatchDIALI, 1);
+        h.Flush();
+        EXPECT_NEAR(h.Value(kDIALGain), c.expectedGain, 1e-9) << c.position << " " << c.levelLkfs;
+        EXPECT_DOUBLE_EQ(h.Value(kRMSGain), 0.0);
+        EXPECT_DOUBLE_EQ(h.Value(kEBUGain), 0.0);
+    }
+}
+
+TEST(MatchActions, DialSWindowMaximumWaitsForTheFirstBlockOfTheDialEngine) {
+    PlugHarness h;
+    Feed(h, 0.1, 3); // RMS is active: the DIAL engine sees nothing
+    h.SetFromHost(kMatchDIALSLMax, 1);
+    h.Flush();
+    EXPECT_DOUBLE_EQ(h.Value(kDIALGain), 0.0);
+
+    h.SetFromHost(kMatchDIALSLMax, 0);
+    h.SetFromHost(kType, 2);
+    Feed(h, 0.1, 3);
+    double measured = 0.0;
+    {
+        Nivolux5nogpu::EngineReader engines(h.plug());
+        ASSERT_EQ(engines.DIAL()->sWindow.hasBlock.load(), 1);
+        measured = ILoudnessWindow::GetMaxLoudness(engines.DIAL()->sWindow);
+    }
+    ASSERT_GT(measured, -60.0);
+    h.SetFromHost(kMatchDIALSLMax, 1);
+    h.Flush();
+    EXPECT_NEAR(h.Value(kDIALGain), -24.0 - measured, 1e-9);
+    Nivolux5nogpu::EngineReader engines(h.plug());
+    EXPECT_EQ(engines.DIAL()->sWindow.hasBlock.load(), 0); // the engines restarted
+}
+
+TEST(MatchActions, DialTruePeakMatchHasNoIgnoreTest) {
+    PlugHarness h;
+    h.SetFromHost(kMatchDIALTPMax, 1);
+    h.Flush();
+    EXPECT_DOUBLE_EQ(h.Value(kDIALGain), 60.0); // -24 + 144, clamped
+
+    PlugHarness fed;
+    fed.SetFromHost(kType, 2);
+    Feed(fed, 0.5, 2);
+    double measured = 0.0;
+    {
+        Nivolux5nogpu::EngineReader engines(fed.plug());
+        measured = GetTruePeakMax(*engines.DIAL());
+    }
+    ASSERT_NEAR(measured, -6.0, 0.1);
+    fed.SetFromHost(kMatchDIALTPMax, 1);
+    fed.Flush();
+    EXPECT_NEAR(fed.Value(kDIALGain), -24.0 - measured, 1e-9);
+}
+
 TEST(OutputParameters, IdleWritesTheActiveTypesResultsWhenDue) {
     PlugHarness h;
     h.SetFromHost(kType, 1);
