@@ -130,6 +130,27 @@ TEST(Processing, OutputParameterFlagComesEvery50msOnlyWithAutomationWriting) {
     EXPECT_TRUE(h.plug().OutputParamsDue());
 }
 
+TEST(Processing, OutputParameterCounterRestartsAtEachDuePointForEveryType) {
+    // Counted sample by sample the counter restarts at 0 on each due point, so after T
+    // samples it holds T modulo the 2400-sample interval, whatever the block sizes.
+    for (int type : {kTypeRMS, kTypeEBU, kTypeDIAL}) {
+        PlugHarness h;
+        h.SetFromHost(kType, type);
+        h.SetFromHost(kWriteAutomationData, 1);
+        int total = 0;
+        for (int frames : {1000, 1399, 1, 7300, 2400, 2399, 4801}) {
+            Audio audio = Sine(2, frames, 0.1);
+            h.Process(audio, nullptr);
+            const int before = total;
+            total += frames;
+            EXPECT_EQ(h.plug().GetIntervalCounter(2), total % 2400) << type << " " << total;
+            const bool crossed = total / 2400 > before / 2400;
+            EXPECT_EQ(h.plug().OutputParamsDue(), crossed) << type << " " << total;
+            h.host.OnIdleTick(); // clears the flag
+        }
+    }
+}
+
 TEST(Processing, WithoutConnectedOutputsNothingIsFedOrCounted) {
     PlugHarness h;
     Audio in = Sine(2, 3000, 0.1);
