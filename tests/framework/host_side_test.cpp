@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,23 @@ TEST_F(HostSideTest, PresetSlotIsRefilledAndRestored) {
     host.Plug().GetParam(0)->Set(1.0);
     EXPECT_EQ(host.RestorePreset(0), HostSide::kOk);
     EXPECT_DOUBLE_EQ(host.Plug().GetParam(0)->Value(), 6.0);
+}
+
+TEST_F(HostSideTest, LongPresetNamesAreCutAtWholeUtf8Characters) {
+    struct Case {
+        std::string name;
+        size_t kept;
+    };
+    const std::string e = "\xC3\xA9";        // two bytes
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
+    for (const Case& c :
+         {Case{std::string(255, 'a'), 255}, Case{std::string(300, 'a'), 255},
+          Case{std::string(254, 'a') + e, 254}, Case{std::string(253, 'a') + e, 255},
+          Case{std::string(253, 'a') + euro, 253}, Case{std::string(252, 'a') + euro + "b", 255}}) {
+        ASSERT_TRUE(host.Plug().ModifyCurrentPreset(c.name.c_str()));
+        EXPECT_EQ(std::string(host.Plug().GetPresetName(0)), c.name.substr(0, c.kept))
+            << c.name.size();
+    }
 }
 
 TEST_F(HostSideTest, GroupsLatencyAndIdle) {
