@@ -139,6 +139,23 @@ TEST(PluginLifecycle, ResetWithANewRateStartsAfresh) {
     EXPECT_EQ(h.plug().GetIntervalSamples(0), 2205);
 }
 
+TEST(PluginLifecycle, ResetWithANewBlockSizeStartsAfreshAndKeepsAes17) {
+    PlugHarness h("Test Host", 48000.0, 512);
+    h.SetFromHost(kType, 1);
+    h.SetFromHost(kRMSWindow, 2000.0);
+    h.SetFromHost(kRMSMode, 1); // AES17
+    auto audio = Sine(2, 4800, 0.25);
+    for (int i = 0; i < 10; ++i)
+        h.Process(audio, nullptr);
+    h.host.SetActive(false);
+    h.host.SetupProcessing(48000.0, 1024);
+    Nivolux5nogpu::EngineReader after(h.plug());
+    EXPECT_EQ(after.EBU()->momentary.hasBlock.load(), 0);
+    // The new RMS engine measures as AES17 asks, whatever "RMS Window" holds.
+    EXPECT_DOUBLE_EQ(after.RMS()->windowMs, 600.0);
+    EXPECT_DOUBLE_EQ(after.RMS()->rmsOffset.load(), 3.0103);
+}
+
 struct ActivationCase {
     const char* host;
     int sync;
@@ -198,3 +215,25 @@ TEST(Latency, HandOverWaitsForTheHostAndGoesThroughTheRightCall) {
     protools.Process(audio, nullptr);
     EXPECT_EQ(protools.plug().GetLatency(), 0);
 }
+
+struct HandOverCase {
+    const char* host;
+    bool atOnce;
+};
+class CommonEndLatencyTest : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(CommonEndLatencyTest, SomeHostsGetTheLatencyAtTheEndOfEveryParameterChange) {
+    PlugHarness h(GetParam().host);
+    IExtPDCHandler::SetLatencyChecked(h.plug(), 5);
+    ASSERT_EQ(h.plug().GetLatency(), 5);
+    h.plug().SendParameterValueFromUI(kRMSGain, 0.6);
+    EXPECT_EQ(h.plug().GetLatency(), GetParam().atOnce ? 0 : 5) << GetParam().host;
+}
+// In this (VST3) library Ableton Live waits for the idle tick like every other host.
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, CommonEndLatencyTest,
+    ::testing::Values(HandOverCase{"Fruity Loops", true}, HandOverCase{"Logic Pro X", true},
+                      HandOverCase{"GarageBand", true}, HandOverCase{"PreSonus Studio One", true},
+                      HandOverCase{"Waveform 12", true}, HandOverCase{"SADiE 6", true},
+                      HandOverCase{"Ableton Live 11", false}, HandOverCase{"REAPER", false},
+                      HandOverCase{"Cakewalk", false}));
