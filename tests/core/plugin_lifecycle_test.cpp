@@ -107,12 +107,21 @@ TEST(PluginLifecycle, ConcurrentCreationAndDestruction) {
     EXPECT_EQ(built.load(), kThreads * kEach);
 }
 
-TEST(PluginLifecycle, ResetKeepsMeasurementsUnlessRateOrBlockChanges) {
-    PlugHarness h("Test Host", 48000.0, 512);
+namespace {
+
+// One second of a stereo tone through the EBU type.
+void MeasureEbuTone(PlugHarness& h) {
     h.SetFromHost(kType, 1);
     auto audio = Sine(2, 4800, 0.25);
     for (int i = 0; i < 10; ++i)
         h.Process(audio, nullptr);
+}
+
+} // namespace
+
+TEST(PluginLifecycle, ResetKeepsMeasurementsUnlessRateOrBlockChanges) {
+    PlugHarness h("Test Host", 48000.0, 512);
+    MeasureEbuTone(h);
     auto momentary = [&h] {
         Nivolux5nogpu::EngineReader engines(h.plug());
         return ILoudnessWindow::GetLoudness(engines.EBU()->momentary);
@@ -126,10 +135,7 @@ TEST(PluginLifecycle, ResetKeepsMeasurementsUnlessRateOrBlockChanges) {
 
 TEST(PluginLifecycle, ResetWithANewRateStartsAfresh) {
     PlugHarness h("Test Host", 48000.0, 512);
-    h.SetFromHost(kType, 1);
-    auto audio = Sine(2, 4800, 0.25);
-    for (int i = 0; i < 10; ++i)
-        h.Process(audio, nullptr);
+    MeasureEbuTone(h);
     h.host.SetActive(false);
     h.host.SetupProcessing(44100.0, 512);
     {
@@ -141,12 +147,9 @@ TEST(PluginLifecycle, ResetWithANewRateStartsAfresh) {
 
 TEST(PluginLifecycle, ResetWithANewBlockSizeStartsAfreshAndKeepsAes17) {
     PlugHarness h("Test Host", 48000.0, 512);
-    h.SetFromHost(kType, 1);
     h.SetFromHost(kRMSWindow, 2000.0);
     h.SetFromHost(kRMSMode, 1); // AES17
-    auto audio = Sine(2, 4800, 0.25);
-    for (int i = 0; i < 10; ++i)
-        h.Process(audio, nullptr);
+    MeasureEbuTone(h);
     h.host.SetActive(false);
     h.host.SetupProcessing(48000.0, 1024);
     Nivolux5nogpu::EngineReader after(h.plug());
