@@ -158,10 +158,15 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
         XFree(hint.res_class);
 
         // Drawn: the window shows the back buffer (the switch's "OFF" frame at first).
+        // The editor draws on its own connection, so the server may show it a moment later.
+        const auto pixelAt = [&](int x, int y) {
+            XSync(host, False);
+            return WindowPixel(host, child, x, y);
+        };
         ASSERT_TRUE(PumpUntil(g, [&] { return !g.IsDirty(); }));
-        XSync(host, False);
-        const unsigned long offPixel = WindowPixel(host, child, 56, 71);
-        EXPECT_NE(WindowPixel(host, child, 300, 5), 0u); // the background's top bar, not black
+        EXPECT_TRUE(PumpUntil(g, [&] { return pixelAt(300, 5) != 0u; }))
+            << "the background's top bar, not black";
+        const unsigned long offPixel = pixelAt(56, 71);
 
         const std::string id = std::to_string(child);
         const auto click = iplug::os::RunAndCapture(
@@ -172,9 +177,8 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
         EXPECT_DOUBLE_EQ(delegate.GetParam(0)->Value(), 1.0);
 
         ASSERT_TRUE(PumpUntil(g, [&] { return !g.IsDirty(); }));
-        g.OnTimer();
-        XSync(host, False);
-        EXPECT_NE(WindowPixel(host, child, 56, 71), offPixel); // the "ON" frame now
+        EXPECT_TRUE(PumpUntil(g, [&] { return pixelAt(56, 71) != offPixel; }))
+            << "the \"ON\" frame now";
 
         // A second click a moment later toggles back (not taken as a double click).
         std::this_thread::sleep_for(std::chrono::milliseconds(450));
