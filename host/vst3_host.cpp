@@ -573,12 +573,14 @@ struct Vst3Host::Impl {
         audio.resize(static_cast<size_t>(channels));
         for (int c = 0; c < channels; ++c) {
             auto& src = audio[static_cast<size_t>(c)];
-            src.resize(static_cast<size_t>(std::max(frames, 1)));
-            for (int i = 0; i < frames; ++i) {
-                in64[static_cast<size_t>(c)][static_cast<size_t>(i)] = src[static_cast<size_t>(i)];
-                in32[static_cast<size_t>(c)][static_cast<size_t>(i)] =
-                    static_cast<float>(src[static_cast<size_t>(i)]);
-            }
+            if (src.size() < static_cast<size_t>(frames))
+                src.resize(static_cast<size_t>(frames));
+            if (use64)
+                std::copy(src.begin(), src.begin() + frames, in64[static_cast<size_t>(c)].begin());
+            else
+                std::transform(src.begin(), src.begin() + frames,
+                               in32[static_cast<size_t>(c)].begin(),
+                               [](double x) { return static_cast<float>(x); });
         }
         AudioBusBuffers inBus{};
         AudioBusBuffers outBus{};
@@ -621,11 +623,13 @@ struct Vst3Host::Impl {
                 edits.push_back(
                     {blockStart + queue.offsets[k] / sampleRate, queue.id, queue.values[k]});
         }
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                audio[static_cast<size_t>(c)][static_cast<size_t>(i)] =
-                    use64 ? out64[static_cast<size_t>(c)][static_cast<size_t>(i)]
-                          : out32[static_cast<size_t>(c)][static_cast<size_t>(i)];
+        for (int c = 0; c < channels; ++c) {
+            const auto k = static_cast<size_t>(c);
+            if (use64)
+                std::copy(out64[k].begin(), out64[k].begin() + frames, audio[k].begin());
+            else
+                std::copy(out32[k].begin(), out32[k].begin() + frames, audio[k].begin());
+        }
         samplePos += frames;
     }
 };
