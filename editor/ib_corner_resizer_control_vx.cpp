@@ -4,12 +4,9 @@
 
 #include "framework/editor_delegate.h"
 #include "framework/graphics/igraphics.h"
+#include "framework/plug_config.h"
 
 using namespace iplug::igraphics;
-
-namespace {
-constexpr int kEditorSource = 3;
-}
 
 IBCornerResizerControlVx::IBCornerResizerControlVx(const IRECT& editorBounds, const IBitmap& bitmap,
                                                    int rescaleAction, int resetAction, int, int,
@@ -29,12 +26,12 @@ void IBCornerResizerControlVx::OnMouseDblClick(float, float, const IMouseMod&) {
     if (IGraphics* g = GetUI())
         g->SetResizeMode(EUIResizerMode::Scale);
     if (iplug::IEditorDelegate* d = GetDelegate())
-        d->OnParamChangeUI(mResetAction, kEditorSource);
+        d->OnParamChangeUI(mResetAction, iplug::kUI);
 }
 
 void IBCornerResizerControlVx::OnRescale() {
     if (iplug::IEditorDelegate* d = GetDelegate())
-        d->OnParamChangeUI(mRescaleAction, kEditorSource);
+        d->OnParamChangeUI(mRescaleAction, iplug::kUI);
 }
 
 void IBCornerResizerControlVx::OnResize() {
