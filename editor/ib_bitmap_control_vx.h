@@ -21,5 +21,4 @@ public:
 
 protected:
     std::string mBitmapName;
-    IControl* mSelf; // the control whose rectangle and value a subclass draws from
 };
