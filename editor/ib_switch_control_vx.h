@@ -12,6 +12,5 @@ public:
 
     // y is ignored: every switch starts at kSwitchY.
     IBSwitchControlVx(int x, int y, int paramIdx, const iplug::igraphics::IBitmap& bitmap);
-    void OnMouseDown(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
 };

@@ -206,6 +206,7 @@ IBSwitchControl::IBSwitchControl(float x, float y, const IBitmap& bitmap, int pa
 void IBSwitchControl::OnMouseDown(float, float, const IMouseMod&) {
     const int n = NStates();
     double value = GetValue() + (n >= 2 ? 1.0 / (n - 1) : 1.0);
+    // 1.001, not 1.0: the sum of n - 1 steps of 1 / (n - 1) may land a hair above 1.
     if (value > 1.001)
         value = 0.0;
     SetValue(value);
