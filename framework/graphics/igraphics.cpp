@@ -193,6 +193,10 @@ IGraphics::IGraphics(iplug::IEditorDelegate& delegate, int w, int h, int fps, fl
         mParkedValues[static_cast<size_t>(i)].store(0.0, std::memory_order_relaxed);
         mParked[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
     }
+    mFontOptions = cairo_font_options_create();
+    cairo_font_options_set_antialias(mFontOptions, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(mFontOptions, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(mFontOptions, CAIRO_HINT_METRICS_ON);
     mInvalid = GetBounds();
     CreateBackBuffer();
 }
@@ -201,6 +205,7 @@ IGraphics::~IGraphics() {
     RemoveAllControls();
     if (mBackBuffer)
         cairo_surface_destroy(mBackBuffer);
+    cairo_font_options_destroy(mFontOptions);
 }
 
 void IGraphics::CreateBackBuffer() {
@@ -615,12 +620,7 @@ void IGraphics::SetFont(const IText& text) {
         cairo_select_font_face(mCR, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(mCR, px);
     }
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_set_font_options(mCR, options);
-    cairo_font_options_destroy(options);
+    cairo_set_font_options(mCR, mFontOptions);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo_font_options cairo_font_options_t;
 
 namespace iplug::igraphics {
 
@@ -306,7 +307,8 @@ private:
     std::map<std::string, std::unique_ptr<FontRecord>> mFonts;
     std::map<std::string, IBitmap> mBitmapCache;
     cairo_surface_t* mBackBuffer = nullptr;
-    cairo_t* mCR = nullptr; // valid while drawing
+    cairo_t* mCR = nullptr;             // valid while drawing
+    cairo_font_options_t* mFontOptions; // the same for every text, made once
     IRECT mInvalid;
     bool mOverlayDirty = false;
 };
