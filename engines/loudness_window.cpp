@@ -1,27 +1,15 @@
 #include "engines/loudness_window.h"
 
 #include "engines/loudness_level.h"
+#include "engines/sample_count.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-// Sample counts from milliseconds truncate toward zero; a window needs at least one slot, so a
-// degenerate sample rate still gives a working (if meaningless) window.
-int32_t SampleCount(double samples) noexcept {
-    if (!(samples >= 1.0))
-        return 1;
-    if (samples >= 2147483647.0)
-        return 2147483647;
-    return static_cast<int32_t>(samples);
-}
-} // namespace
 
 void ILoudnessWindow::Init(ILoudnessWindow& w, double lengthMs, double overlap, double sampleRate) {
     w.lengthMs = lengthMs;
     w.overlap = overlap;
-    w.n = SampleCount(lengthMs * 0.001 * sampleRate);
-    w.step = SampleCount((1.0 - overlap) * lengthMs * 0.001 * sampleRate);
+    w.n = TruncatedSampleCount(lengthMs * 0.001 * sampleRate);
+    w.step = TruncatedSampleCount((1.0 - overlap) * lengthMs * 0.001 * sampleRate);
     w.ring.assign(static_cast<size_t>(w.n), 0.0);
     Reset(w);
 }
