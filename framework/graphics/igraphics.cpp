@@ -74,6 +74,13 @@ const cairo_user_data_key_t kFaceKey{};
 
 void DoneFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
 
+// A menu separator is a thin rule; every other item is a row of the menu's item height.
+constexpr float kSeparatorH = 7.f;
+
+float RowHeight(const IPopupMenu::Item& item, float itemH) {
+    return item.GetIsSeparator() ? kSeparatorH : itemH;
+}
+
 void SetSource(cairo_t* cr, const IColor& c, const IBlend* blend) {
     const double w = blend ? blend->mWeight : 1.0;
     cairo_set_source_rgba(cr, c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0 * w);
@@ -870,7 +877,7 @@ IGraphics::OpenMenu IGraphics::LayoutMenu(IPopupMenu& menu, float x, float y) {
     float w = 60.f, h = 4.f;
     for (int i = 0; i < menu.NItems(); ++i) {
         const IPopupMenu::Item* item = menu.GetItem(i);
-        h += item->GetIsSeparator() ? 7.f : m.itemH;
+        h += RowHeight(*item, m.itemH);
         w = std::max(w, MeasureText(t, item->GetText()).W() + 44.f);
     }
     w = std::min(w, static_cast<float>(mWidth));
@@ -908,7 +915,7 @@ bool IGraphics::HitPopupItem(float x, float y, int& menuIdx, int& itemIdx) const
             continue;
         float top = om.bounds.T + 2.f;
         for (int i = 0; i < om.menu->NItems(); ++i) {
-            const float h = om.menu->GetItem(i)->GetIsSeparator() ? 7.f : om.itemH;
+            const float h = RowHeight(*om.menu->GetItem(i), om.itemH);
             if (y >= top && y < top + h) {
                 menuIdx = m;
                 itemIdx = i;
@@ -929,7 +936,7 @@ bool IGraphics::GetPopupItemBounds(int level, int itemIdx, IRECT& bounds) const 
     const OpenMenu& om = mPopup.open[static_cast<size_t>(level)];
     float top = om.bounds.T + 2.f;
     for (int i = 0; i < om.menu->NItems(); ++i) {
-        const float h = om.menu->GetItem(i)->GetIsSeparator() ? 7.f : om.itemH;
+        const float h = RowHeight(*om.menu->GetItem(i), om.itemH);
         if (i == itemIdx) {
             bounds = IRECT(om.bounds.L, top, om.bounds.R, top + h);
             return true;
@@ -955,12 +962,10 @@ void IGraphics::PopupHover(float x, float y) {
     mPopup.open.resize(static_cast<size_t>(m) + 1);
     const OpenMenu& om = mPopup.open[static_cast<size_t>(m)];
     const IPopupMenu::Item* item = om.menu->GetItem(i);
-    if (item && item->GetSubmenu()) {
-        float top = om.bounds.T + 2.f;
-        for (int k = 0; k < i; ++k)
-            top += om.menu->GetItem(k)->GetIsSeparator() ? 7.f : om.itemH;
+    IRECT row;
+    if (item && item->GetSubmenu() && GetPopupItemBounds(m, i, row)) {
         item->GetSubmenu()->SetChosenItemIdx(-1);
-        mPopup.open.push_back(LayoutMenu(*item->GetSubmenu(), om.bounds.R - 2.f, top));
+        mPopup.open.push_back(LayoutMenu(*item->GetSubmenu(), om.bounds.R - 2.f, row.T));
     }
 }
 
@@ -1004,7 +1009,7 @@ void IGraphics::DrawPopup() {
             if (item->GetIsSeparator()) {
                 FillRect(IColor(255, 190, 190, 190),
                          IRECT(om.bounds.L + 4.f, top + 3.f, om.bounds.R - 4.f, top + 4.f));
-                top += 7.f;
+                top += kSeparatorH;
                 continue;
             }
             const IRECT row(om.bounds.L + 1.f, top, om.bounds.R - 1.f, top + om.itemH);
