@@ -1,5 +1,6 @@
 #include "engines/gated_integrator.h"
 
+#include "engines/block_ring.h"
 #include "engines/loudness_level.h"
 
 #include <algorithm>
@@ -36,13 +37,7 @@ void IGatedIntegrator::Push(IGatedIntegrator& g, double meanSquare) noexcept {
     // same results as before, so they are not scanned again.
     if (!(level >= g.absoluteGate))
         return;
-    double s = g.sum;
-    if (full)
-        s -= g.ring[static_cast<size_t>(position)];
-    if (s < 0.0)
-        s = 0.0;
-    g.sum = s + meanSquare;
-    g.ring[static_cast<size_t>(position)] = meanSquare;
+    g.sum = ReplaceInRing(g.sum, g.ring[static_cast<size_t>(position)], full, meanSquare);
     // Each block's level is taken once when it is stored; the scan below compares these.
     g.ringLevel[static_cast<size_t>(position)] = level;
     position += 1;

@@ -1,5 +1,7 @@
 #include "engines/speech_gated_integrator.h"
 
+#include "engines/block_ring.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -95,13 +97,7 @@ ISpeechGatedIntegrator::FrameResult ISpeechGatedIntegrator::PushFrame(ISpeechGat
         const int32_t full = g.full.load(relaxed);
         if (decision == 1) {
             g.speechFrameCount.store(g.speechFrameCount.load(relaxed) + 1, relaxed);
-            double s = g.sum;
-            if (full)
-                s -= g.ring[static_cast<size_t>(position)];
-            if (s < 0.0)
-                s = 0.0;
-            g.sum = s + delayed;
-            g.ring[static_cast<size_t>(position)] = delayed;
+            g.sum = ReplaceInRing(g.sum, g.ring[static_cast<size_t>(position)], full != 0, delayed);
             ++position;
             result.speech = 1;
         }
