@@ -81,6 +81,18 @@ float RowHeight(const IPopupMenu::Item& item, float itemH) {
     return item.GetIsSeparator() ? kSeparatorH : itemH;
 }
 
+// Calls f with each line of the text, split at line feeds; an empty text is one empty line.
+template <typename F> void ForEachLine(const std::string& text, F&& f) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        f(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
 void SetSource(cairo_t* cr, const IColor& c, const IBlend* blend) {
     const double w = blend ? blend->mWeight : 1.0;
     cairo_set_source_rgba(cr, c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0 * w);
@@ -1137,16 +1149,10 @@ void IGraphics::ShowMessageBox(const char* text, const char* caption, EMsgBoxTyp
     const IText body(12.f, COLOR_BLACK, kDefaultFont, EAlign::Near);
     float w = 200.f;
     int lines = 0;
-    size_t start = 0;
-    while (start <= mMsgBox.text.size()) {
-        const size_t end = mMsgBox.text.find('\n', start);
-        const std::string line = mMsgBox.text.substr(start, end - start);
+    ForEachLine(mMsgBox.text, [&](const std::string& line) {
         w = std::max(w, MeasureText(body, line.c_str()).W() + 32.f);
         ++lines;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    });
     w = std::min(w, mWidth - 20.f);
     const float h = std::min(40.f + lines * 16.f + 36.f, mHeight - 20.f);
     mMsgBox.box = GetBounds().GetCentredInside(w, h);
@@ -1174,16 +1180,10 @@ void IGraphics::DrawMessageBox() {
     DrawText(title, mMsgBox.caption.c_str(), IRECT(b.L + 12.f, b.T + 6.f, b.R - 12.f, b.T + 26.f));
     const IText body(12.f, COLOR_BLACK, kDefaultFont, EAlign::Near);
     float y = b.T + 32.f;
-    size_t start = 0;
-    while (start <= mMsgBox.text.size()) {
-        const size_t end = mMsgBox.text.find('\n', start);
-        const std::string line = mMsgBox.text.substr(start, end - start);
+    ForEachLine(mMsgBox.text, [&](const std::string& line) {
         DrawText(body, line.c_str(), IRECT(b.L + 16.f, y, b.R - 16.f, y + 16.f));
         y += 16.f;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    });
     const IText button(12.f, COLOR_BLACK);
     for (size_t i = 0; i < mMsgBox.buttons.size(); ++i) {
         FillRect(IColor(255, 220, 220, 220), mMsgBox.buttonRects[i]);
