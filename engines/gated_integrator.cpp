@@ -24,11 +24,6 @@ void IGatedIntegrator::Reset(IGatedIntegrator& g) noexcept {
     g.full.store(0, std::memory_order_relaxed);
 }
 
-bool IGatedIntegrator::HasBlock(const IGatedIntegrator& g) noexcept {
-    return g.full.load(std::memory_order_relaxed) != 0 ||
-           g.position.load(std::memory_order_relaxed) > 0;
-}
-
 void IGatedIntegrator::Push(IGatedIntegrator& g, double meanSquare) noexcept {
     const double level = LevelFromMeanSquare(meanSquare);
     int32_t position = g.position.load(std::memory_order_relaxed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/block_ring.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -26,5 +28,7 @@ struct IGatedIntegrator {
     // One block mean square.
     static void Push(IGatedIntegrator& g, double meanSquare) noexcept;
     // True once any block passed the gate since the last reset.
-    static bool HasBlock(const IGatedIntegrator& g) noexcept;
+    static bool HasBlock(const IGatedIntegrator& g) noexcept {
+        return RingHoldsValue(g.full, g.position);
+    }
 };

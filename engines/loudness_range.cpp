@@ -59,11 +59,6 @@ void ILoudnessRange::Reset(ILoudnessRange& r) noexcept {
     r.highLevel.store(kNone, std::memory_order_relaxed);
 }
 
-bool ILoudnessRange::HasBlock(const ILoudnessRange& r) noexcept {
-    return r.full.load(std::memory_order_relaxed) != 0 ||
-           r.position.load(std::memory_order_relaxed) > 0;
-}
-
 void ILoudnessRange::Push(ILoudnessRange& r, double meanSquare) noexcept {
     const double level = LevelFromMeanSquare(meanSquare);
     int32_t position = r.position.load(std::memory_order_relaxed);

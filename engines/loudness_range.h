@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/block_ring.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -35,5 +37,7 @@ struct ILoudnessRange {
     // One block mean square.
     static void Push(ILoudnessRange& r, double meanSquare) noexcept;
     // True once any block passed the gate since the last reset.
-    static bool HasBlock(const ILoudnessRange& r) noexcept;
+    static bool HasBlock(const ILoudnessRange& r) noexcept {
+        return RingHoldsValue(r.full, r.position);
+    }
 };
