@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-// Programme-like material for the loudness benchmarks: a few partials with a slow level
+// Programme-like material for the meter benchmarks: a few partials with a slow level
 // envelope plus noise, different on every channel, peaking near -6 dBFS. The seed is fixed, so
 // every case and every peer measures the same samples.
 inline std::vector<std::vector<double>> MakeProgrammeSignal(int channels, int frames,
@@ -24,4 +24,13 @@ inline std::vector<std::vector<double>> MakeProgrammeSignal(int channels, int fr
         }
     }
     return planar;
+}
+
+// The programme signal on the first `channels` of the six engine inputs and silence on the rest,
+// for the engines that take all six inputs on every sample.
+inline std::vector<std::vector<double>> MakeSixInputSignal(int channels, int frames,
+                                                           double sampleRate) {
+    std::vector<std::vector<double>> in = MakeProgrammeSignal(channels, frames, sampleRate);
+    in.resize(6, std::vector<double>(static_cast<size_t>(frames), 0.0));
+    return in;
 }

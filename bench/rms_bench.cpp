@@ -1,27 +1,15 @@
+#include "bench/bench_signal.h"
 #include "engines/rms_meter.h"
 #include "engines/weighting_filter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr double kRate = 48000.0;
-
-// A second of a tone with a slow swell per channel, different on every channel.
-std::vector<double> MakeRmsChannel(int channel, int64_t samples) {
-    std::vector<double> x(static_cast<size_t>(samples));
-    const double hz = 330.0 * (channel + 1);
-    for (int64_t n = 0; n < samples; ++n) {
-        const double t = static_cast<double>(n) / kRate;
-        x[static_cast<size_t>(n)] =
-            0.4 * std::sin(2.0 * 3.141592653589793 * hz * t) * (0.7 + 0.3 * std::sin(5.0 * t));
-    }
-    return x;
-}
 
 // Samples per second through what the plug-in runs per sample for the RMS type: the strips, the
 // peaks with true peak on, the six weighting banks and the engine. Arguments: the weighting type
@@ -41,9 +29,7 @@ void BM_RmsMeter(benchmark::State& state) {
         IWeightingFilter::Init(f, weighting, kRate);
 
     const int64_t samples = static_cast<int64_t>(kRate);
-    std::vector<std::vector<double>> in;
-    for (int c = 0; c < 6; ++c)
-        in.push_back(c < channels ? MakeRmsChannel(c, samples) : std::vector<double>(samples, 0.0));
+    const auto in = MakeSixInputSignal(channels, static_cast<int>(samples), kRate);
 
     for (auto _ : state) {
         for (size_t n = 0; n < static_cast<size_t>(samples); ++n) {
