@@ -215,16 +215,3 @@ bool PresetDocument::ForEachParam(
     }
     return true;
 }
-
-void CopyPresetName(char (&field)[256], const char* name) {
-    if (name == nullptr)
-        name = "";
-    size_t n = std::strlen(name);
-    if (n > sizeof field - 1) {
-        n = sizeof field - 1;
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(field, name, n);
-    field[n] = '\0';
-}

@@ -55,10 +55,6 @@ private:
     const TiXmlElement* mPreset = nullptr;
 };
 
-// Copies a preset name into a 256-byte name field: at most 255 bytes, zero-terminated, and
-// never ending inside a UTF-8 sequence that the cut would split.
-void CopyPresetName(char (&field)[256], const char* name);
-
 // The deepest element nesting the text can hold (start tags minus end tags, outside
 // comments, declarations and quoted attribute values).
 int32_t XmlNestingDepth(const char* text);

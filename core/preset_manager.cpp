@@ -45,7 +45,7 @@ void FillPresetFromValues(const iplug::IPlugAPIBase& plug, iplug::PresetRecord* 
     if (record == nullptr)
         return;
     record->mInitialized = true;
-    CopyPresetName(record->mName, name);
+    iplug::CopyPresetName(record->mName, name);
     std::vector<double> values = UnsetValues(plug);
     for (const PresetValue& pair : pairs) {
         const iplug::IParam* param = plug.GetParam(pair.paramIdx);
@@ -78,7 +78,7 @@ void MakePresetFromFile(const iplug::IPlugAPIBase& plug, const IXMLPreset& xmlPr
     std::vector<double> values = UnsetValues(plug);
     std::string storedName;
     xmlPreset.LoadPresetXML2ParamArray(plug, path, values.data(), storedName, namedOnly);
-    CopyPresetName(record->mName, iplug::os::Cp1252ToUtf8(storedName).c_str());
+    iplug::CopyPresetName(record->mName, iplug::os::Cp1252ToUtf8(storedName).c_str());
     StoreValues(plug, *record, values);
 }
 
@@ -89,7 +89,7 @@ void CopyPresetToFirstSlot(iplug::IPlugAPIBase& plug, const iplug::PresetRecord&
     slot->mChunk.Clear();
     slot->mChunk.PutChunk(record.mChunk);
     slot->mInitialized = true;
-    CopyPresetName(slot->mName, record.mName);
+    iplug::CopyPresetName(slot->mName, record.mName);
 }
 
 void MakeFactoryPresets(iplug::IPlugAPIBase& plug, IPresetManager& presets) {

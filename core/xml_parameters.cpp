@@ -87,7 +87,7 @@ int32_t IXMLParameters::UnSerializeXMLString2Params(iplug::IPlugAPIBase& plug,
     if (!iplug::os::Utf8ToUtf16(presetName))
         presetName = iplug::os::Cp1252ToUtf8(presetName);
     if (iplug::PresetRecord* slot = plug.GetPreset(0))
-        CopyPresetName(slot->mName, presetName.c_str());
+        iplug::CopyPresetName(slot->mName, presetName.c_str());
 
     const bool complete = doc.ForEachParam([&](const char* name, double value) {
         const int32_t idx = GetParamIdxByName(plug, name);

@@ -91,11 +91,9 @@ bool IXMLPreset::_LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& pa
     if (checkOnly)
         return true;
 
-    // The slot holds 255 bytes; a name from Windows-1252 may be longer in UTF-8 and is cut
-    // at a character boundary, so the slot never holds a broken character.
-    char slotField[256];
-    CopyPresetName(slotField, outName.c_str());
-    const char* slotName = outName.empty() ? nullptr : slotField;
+    // The slot holds 255 bytes; a name from Windows-1252 may be longer in UTF-8, and the slot
+    // cuts it at a character boundary, so it never holds a broken character.
+    const char* slotName = outName.empty() ? nullptr : outName.c_str();
     plug.ModifyCurrentPreset(slotName);
     if (applyOnly)
         return true;

@@ -78,17 +78,8 @@ bool IPlugAPIBase::ModifyCurrentPreset(const char* name) {
     if (!SerializeState(slot->mChunk))
         return false;
     slot->mInitialized = true;
-    if (name) {
-        // Names are UTF-8: a name longer than the slot holds is cut before the character
-        // that would not fit whole, never inside it.
-        const size_t cap = sizeof(slot->mName) - 1;
-        size_t len = strnlen(name, cap);
-        if (len == cap)
-            while (len > 0 && (static_cast<unsigned char>(name[len]) & 0xC0) == 0x80)
-                --len;
-        std::memcpy(slot->mName, name, len);
-        slot->mName[len] = '\0';
-    }
+    if (name)
+        CopyPresetName(slot->mName, name);
     return true;
 }
 
