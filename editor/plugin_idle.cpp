@@ -1,12 +1,5 @@
-#include <cmath>
-
 #include "core/nivolux5nogpu.h"
-
-namespace {
-
-double Round1(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
-
-} // namespace
+#include "engines/loudness_level.h"
 
 void Nivolux5nogpu::OnIdle() {
     const int host = GetHost();
@@ -45,7 +38,7 @@ void Nivolux5nogpu::WriteOutputParameters() {
         }
         case kTypeEBU: {
             const IEBUMeter& m = *engines.EBU();
-            outputs[count++] = {kOutEBUIL, Round1(m.integrator.integratedLevel.load())};
+            outputs[count++] = {kOutEBUIL, RoundToTenth(m.integrator.integratedLevel.load())};
             outputs[count++] = {kOutEBUML, ILoudnessWindow::GetLoudness(m.momentary)};
             outputs[count++] = {kOutEBUMLMax, ILoudnessWindow::GetMaxLoudness(m.momentary)};
             outputs[count++] = {kOutEBUSL, ILoudnessWindow::GetLoudness(m.shortTerm)};
