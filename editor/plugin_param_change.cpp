@@ -1,11 +1,8 @@
-#include <cmath>
-
 #include "core/nivolux5nogpu.h"
+#include "engines/loudness_level.h"
 #include "framework/graphics/igraphics.h"
 
 namespace {
-
-double Round1(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
 
 // A real value counts as changed unless it compares equal (NaN always counts as changed).
 bool Changed(double mirror, double value) { return !(mirror == value); }
@@ -206,7 +203,7 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
             break;
         case kMatchEBUI: {
             const IGatedIntegrator& g = ebu.integrator;
-            measured = Round1(g.integratedLevel.load(std::memory_order_relaxed));
+            measured = RoundToTenth(g.integratedLevel.load(std::memory_order_relaxed));
             const bool holdsBlock = g.full.load(std::memory_order_relaxed) != 0 ||
                                     g.position.load(std::memory_order_relaxed) >= 1;
             ignored = measured <= -70.0 || !holdsBlock;
