@@ -33,6 +33,22 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             mirror.store(value, std::memory_order_relaxed);
             return true;
         };
+        // A changed meter setting clears the meters; one that shapes the engines also
+        // rebuilds them.
+        auto resetIf = [this](bool changed) {
+            if (changed)
+                ResetEngines();
+        };
+        auto reinitIf = [this](bool changed) {
+            if (changed) {
+                ResetEngines();
+                ReinitEngines();
+            }
+        };
+        // A push button acts when it goes down, not when it comes back up.
+        auto pressed = [whole](std::atomic<int32_t>& push) {
+            return push.exchange(whole, std::memory_order_relaxed) != whole && whole == 1;
+        };
 
         switch (paramIdx) {
         case kGUIScale:
@@ -48,44 +64,28 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             break;
         }
         case kType:
-            if (takeWhole(mMeterType))
-                ResetEngines();
+            resetIf(takeWhole(mMeterType));
             break;
         case kRMSChannelConfig:
-            if (takeWhole(mRMSChannelConfig))
-                ResetEngines();
+            resetIf(takeWhole(mRMSChannelConfig));
             break;
         case kEBUChannelConfig:
-            if (takeWhole(mEBUChannelConfig))
-                ResetEngines();
+            resetIf(takeWhole(mEBUChannelConfig));
             break;
         case kDIALChannelConfig:
-            if (takeWhole(mDIALChannelConfig))
-                ResetEngines();
+            resetIf(takeWhole(mDIALChannelConfig));
             break;
         case kRMSMode:
-            if (takeWhole(mRMSMode)) {
-                ResetEngines();
-                ReinitEngines();
-            }
+            reinitIf(takeWhole(mRMSMode));
             break;
         case kRMSWFilterMode:
-            if (takeWhole(mRMSWFilterMode)) {
-                ResetEngines();
-                ReinitEngines();
-            }
+            reinitIf(takeWhole(mRMSWFilterMode));
             break;
         case kRMSWindow:
-            if (takeReal(mRMSWindowMs)) {
-                ResetEngines();
-                ReinitEngines();
-            }
+            reinitIf(takeReal(mRMSWindowMs));
             break;
         case kDIALWindow:
-            if (takeReal(mDIALWindowMs)) {
-                ResetEngines();
-                ReinitEngines();
-            }
+            reinitIf(takeReal(mDIALWindowMs));
             break;
         case kRMSDelta:
             takeWhole(mRMSDelta);
@@ -130,19 +130,13 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             takeWhole(mNoOutputLink);
             break;
         case kResetMeters:
-            if (mPushMirrors[0].exchange(whole, std::memory_order_relaxed) != whole) {
-                if (whole == 1)
-                    ResetEngines();
-            }
+            if (pressed(mPushMirrors[0]))
+                ResetEngines();
             break;
         default:
-            if (paramIdx >= kMatchRMSI && paramIdx <= kMatchDIALTPMax) {
-                std::atomic<int32_t>& push = mPushMirrors[1 + paramIdx - kMatchRMSI];
-                if (push.exchange(whole, std::memory_order_relaxed) != whole) {
-                    if (whole == 1)
-                        RunMatchAction(paramIdx);
-                }
-            }
+            if (paramIdx >= kMatchRMSI && paramIdx <= kMatchDIALTPMax &&
+                pressed(mPushMirrors[1 + paramIdx - kMatchRMSI]))
+                RunMatchAction(paramIdx);
             // Output parameters and "Online Update Check" have no reaction.
             break;
         }
@@ -178,7 +172,6 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
     bool ignored = false;
     int gainIdx = -1;
     double reference = 0.0;
-    double gain = 0.0;
     {
         // Only the read-out needs the engines; the reader ends before the engine reset
         // takes the plug-in lock.
@@ -238,25 +231,23 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
     if (ignored)
         return;
 
+    std::atomic<double>* gainMirror = nullptr;
     if (paramIdx <= kMatchRMSTPMax) {
         gainIdx = kRMSGain;
         reference = mRMSRefLevel.load(std::memory_order_relaxed);
-        gain = mRMSGainDb.load(std::memory_order_relaxed);
+        gainMirror = &mRMSGainDb;
     } else if (paramIdx <= kMatchEBUTPMax) {
         gainIdx = kEBUGain;
         reference = mEBURefLevel.load(std::memory_order_relaxed);
-        gain = mEBUGainDb.load(std::memory_order_relaxed);
+        gainMirror = &mEBUGainDb;
     } else {
         gainIdx = kDIALGain;
         reference = mDIALRefLevel.load(std::memory_order_relaxed);
-        gain = mDIALGainDb.load(std::memory_order_relaxed);
+        gainMirror = &mDIALGainDb;
     }
+    const double gain = gainMirror->load(std::memory_order_relaxed);
     SetParamFromPlugin(gainIdx, reference - (measured - gain));
-    const double newGain = GetParam(gainIdx)->Value();
-    std::atomic<double>& gainMirror = gainIdx == kRMSGain   ? mRMSGainDb
-                                      : gainIdx == kEBUGain ? mEBUGainDb
-                                                            : mDIALGainDb;
-    gainMirror.store(newGain, std::memory_order_relaxed);
+    gainMirror->store(GetParam(gainIdx)->Value(), std::memory_order_relaxed);
     ResetEngines();
 }
 
