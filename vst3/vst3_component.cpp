@@ -4,6 +4,7 @@
 #include "framework/ibyte_chunk.h"
 #include "framework/iparam.h"
 #include "vst3/vst3_text.h"
+#include "vst3/vst3_unknown.h"
 #include "vst3/vst3_view.h"
 
 #include <algorithm>
@@ -76,40 +77,29 @@ IPlugVST3Component::~IPlugVST3Component() {
 // ---- FUnknown ----
 
 tresult IPlugVST3Component::queryInterface(const TUID iid, void** obj) {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (UidEquals(iid, FUnknown::kIid.bytes) || UidEquals(iid, IPluginBase::kIid.bytes) ||
-        UidEquals(iid, IComponent::kIid.bytes))
-        *obj = static_cast<IComponent*>(this);
-    else if (UidEquals(iid, IAudioProcessor::kIid.bytes))
-        *obj = static_cast<IAudioProcessor*>(this);
-    else if (UidEquals(iid, IEditController::kIid.bytes))
-        *obj = static_cast<IEditController*>(this);
-    else if (UidEquals(iid, IUnitInfo::kIid.bytes))
-        *obj = static_cast<IUnitInfo*>(this);
-    else if (UidEquals(iid, IProcessContextRequirements::kIid.bytes))
-        *obj = static_cast<IProcessContextRequirements*>(this);
-    else if (UidEquals(iid, ITimerHandler::kIid.bytes))
-        *obj = static_cast<ITimerHandler*>(this);
-    // IConnectionPoint is not offered: component and controller are one object, and hosts
-    // that find it connect the object to itself.
-    if (*obj == nullptr)
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return vst3unknown::Answer(*this, iid, obj, [this](const TUID id) -> void* {
+        if (UidEquals(id, FUnknown::kIid.bytes) || UidEquals(id, IPluginBase::kIid.bytes) ||
+            UidEquals(id, IComponent::kIid.bytes))
+            return static_cast<IComponent*>(this);
+        if (UidEquals(id, IAudioProcessor::kIid.bytes))
+            return static_cast<IAudioProcessor*>(this);
+        if (UidEquals(id, IEditController::kIid.bytes))
+            return static_cast<IEditController*>(this);
+        if (UidEquals(id, IUnitInfo::kIid.bytes))
+            return static_cast<IUnitInfo*>(this);
+        if (UidEquals(id, IProcessContextRequirements::kIid.bytes))
+            return static_cast<IProcessContextRequirements*>(this);
+        if (UidEquals(id, ITimerHandler::kIid.bytes))
+            return static_cast<ITimerHandler*>(this);
+        // IConnectionPoint is not offered: component and controller are one object, and
+        // hosts that find it connect the object to itself.
+        return nullptr;
+    });
 }
 
 uint32_t IPlugVST3Component::addRef() { return ++mRefCount; }
 
-uint32_t IPlugVST3Component::release() {
-    const uint32_t count = --mRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
+uint32_t IPlugVST3Component::release() { return vst3unknown::Release(this, mRefCount); }
 
 // ---- IPluginBase ----
 
@@ -125,16 +115,11 @@ tresult IPlugVST3Component::initialize(FUnknown* context) {
             mContext = context;
         }
         std::string hostName;
-        if (context != nullptr) {
-            void* app = nullptr;
-            if (context->queryInterface(IHostApplication::kIid.bytes, &app) == kResultOk &&
-                app != nullptr) {
-                auto* hostApp = static_cast<IHostApplication*>(app);
-                String128 name{};
-                if (hostApp->getName(name) == kResultOk)
-                    hostName = vst3text::ReadUtf16(name, 128);
-                hostApp->release();
-            }
+        if (auto* hostApp = vst3unknown::Query<IHostApplication>(context)) {
+            String128 name{};
+            if (hostApp->getName(name) == kResultOk)
+                hostName = vst3text::ReadUtf16(name, 128);
+            hostApp->release();
         }
         if (!mHostIdentified) {
             // The host is known once; every parameter mirror then takes the current values.
@@ -170,17 +155,13 @@ tresult IPlugVST3Component::terminate() {
 // every 20 ms; it takes the controller lock for each tick, which every controller call also
 // takes, so OnIdle stays off the audio thread and never overlaps a controller call.
 void IPlugVST3Component::StartIdleTimer(FUnknown* context) {
-    if (context != nullptr) {
-        void* loop = nullptr;
-        if (context->queryInterface(IRunLoop::kIid.bytes, &loop) == kResultOk && loop != nullptr) {
-            auto* runLoop = static_cast<IRunLoop*>(loop);
-            if (runLoop->registerTimer(static_cast<ITimerHandler*>(this), kIdleIntervalMs) ==
-                kResultOk) {
-                mRunLoop = runLoop;
-                return;
-            }
-            runLoop->release();
+    if (auto* runLoop = vst3unknown::Query<IRunLoop>(context)) {
+        if (runLoop->registerTimer(static_cast<ITimerHandler*>(this), kIdleIntervalMs) ==
+            kResultOk) {
+            mRunLoop = runLoop;
+            return;
         }
+        runLoop->release();
     }
     if (mIdleThread.joinable()) {
         if (mIdleThread.get_id() == std::this_thread::get_id()) {

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/igraphics_win.h"
 #include "vst3/vst3_component.h"
+#include "vst3/vst3_unknown.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,33 +38,22 @@ IPlugVST3View::~IPlugVST3View() {
 }
 
 tresult IPlugVST3View::queryInterface(const TUID iid, void** obj) {
-    if (obj == nullptr)
-        return kInvalidArgument;
-    *obj = nullptr;
-    if (iid == nullptr)
-        return kInvalidArgument;
-    if (UidEquals(iid, FUnknown::kIid.bytes) || UidEquals(iid, IPlugView::kIid.bytes))
-        *obj = static_cast<IPlugView*>(this);
-    else if (UidEquals(iid, IPlugViewContentScaleSupport::kIid.bytes))
-        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-    else if (UidEquals(iid, ITimerHandler::kIid.bytes))
-        *obj = static_cast<ITimerHandler*>(this);
-    else if (UidEquals(iid, IEventHandler::kIid.bytes))
-        *obj = static_cast<IEventHandler*>(this);
-    if (*obj == nullptr)
-        return kNoInterface;
-    addRef();
-    return kResultOk;
+    return vst3unknown::Answer(*this, iid, obj, [this](const TUID id) -> void* {
+        if (UidEquals(id, FUnknown::kIid.bytes) || UidEquals(id, IPlugView::kIid.bytes))
+            return static_cast<IPlugView*>(this);
+        if (UidEquals(id, IPlugViewContentScaleSupport::kIid.bytes))
+            return static_cast<IPlugViewContentScaleSupport*>(this);
+        if (UidEquals(id, ITimerHandler::kIid.bytes))
+            return static_cast<ITimerHandler*>(this);
+        if (UidEquals(id, IEventHandler::kIid.bytes))
+            return static_cast<IEventHandler*>(this);
+        return nullptr;
+    });
 }
 
 uint32_t IPlugVST3View::addRef() { return ++mRefCount; }
 
-uint32_t IPlugVST3View::release() {
-    const uint32_t count = --mRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
+uint32_t IPlugVST3View::release() { return vst3unknown::Release(this, mRefCount); }
 
 tresult IPlugVST3View::isPlatformTypeSupported(FIDString type) {
     return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue
@@ -100,10 +90,9 @@ tresult IPlugVST3View::removed() {
 void IPlugVST3View::Pump() {
     if (!mAttached || mFrame == nullptr || mRunLoop != nullptr)
         return;
-    void* loop = nullptr;
-    if (mFrame->queryInterface(IRunLoop::kIid.bytes, &loop) != kResultOk || loop == nullptr)
+    mRunLoop = vst3unknown::Query<IRunLoop>(mFrame);
+    if (mRunLoop == nullptr)
         return;
-    mRunLoop = static_cast<IRunLoop*>(loop);
     const int fps = mUI->FPS() > 0 ? mUI->FPS() : 60;
     const TimerInterval intervalMs = static_cast<TimerInterval>(std::max(1, 1000 / fps));
     mTimerRegistered =
