@@ -15,9 +15,9 @@ void EnsureFolderExists(const std::string& path) {
     const WidePath wide(path);
     if (wide.Empty())
         return;
-    const auto utf8 = iplug::os::Utf16ToUtf8(wide.Get());
-    if (utf8 && !iplug::os::PathExists(*utf8))
-        iplug::os::CreateFolder(*utf8);
+    const std::string utf8 = wide.ToUtf8();
+    if (!iplug::os::PathExists(utf8))
+        iplug::os::CreateFolder(utf8);
 }
 
 namespace {
