@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mDir = fs::temp_directory_path() /
-               ("nivolux-cli-" +
+               ("nivolux-cli-" + std::to_string(getpid()) + "-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(mDir);
         fs::create_directories(mDir / "data");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,10 +13,9 @@
 namespace {
 
 std::filesystem::path TempDir() {
-    const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("nivolux-host-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("nivolux-host-" + std::to_string(getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     return dir;
 }
