@@ -259,8 +259,6 @@ void IGraphicsWin::PlatformHideCursor(bool hide) {
         p.lastX = p.hideX;
         p.lastY = p.hideY;
         SetMouseCursor(GetMouseCursor());
-        if (GetMouseCursor() == ECursor::Arrow)
-            XUndefineCursor(p.display, p.window);
     }
     XFlush(p.display);
 }
