@@ -251,11 +251,9 @@ bool IGraphics::AttachControl(IControl* control, int tag, const char* group) {
     return true;
 }
 
-void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode,
-                                    bool layoutOnResize) {
+void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMode mode, bool) {
     mCornerResizer.reset(control);
     mResizeMode = mode;
-    mLayoutOnResize = layoutOnResize;
     if (!control)
         return;
     control->SetAttachment(this, kNoTag, "");
@@ -265,10 +263,7 @@ void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMo
     control->SetDirty(false);
 }
 
-void IGraphics::AttachPopupMenuControl(const IText& text, const IRECT&) {
-    mHasPopupMenu = true;
-    mPopupText = text;
-}
+void IGraphics::AttachPopupMenuControl(const IText& text, const IRECT&) { mPopupText = text; }
 
 void IGraphics::RemoveAllControls() {
     mPopup = PopupState();

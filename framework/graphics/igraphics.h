@@ -47,15 +47,14 @@ public:
     // --- controls ----------------------------------------------------------------------
     // Takes ownership. False (and the control deleted) when the tag is already taken.
     bool AttachControl(IControl* control, int tag = kNoTag, const char* group = "");
+    // The third argument is accepted and not used: a resize rescales the controls and never
+    // lays them out anew.
     void AttachCornerResizer(ICornerResizerControl* control,
                              EUIResizerMode mode = EUIResizerMode::Scale,
                              bool layoutOnResize = false);
-    // The text entry and the popup menu are part of the context; attaching them marks that
-    // they are in use (and sets the popup's text style).
-    void AttachTextEntryControl() { mHasTextEntry = true; }
+    // The text entry and the popup menu are part of the context; this sets the popup's text
+    // style.
     void AttachPopupMenuControl(const IText& text = IText(), const IRECT& bounds = IRECT());
-    bool HasTextEntryControl() const { return mHasTextEntry; }
-    bool HasPopupMenuControl() const { return mHasPopupMenu; }
     void RemoveAllControls();
 
     // Safe from any thread.
@@ -93,7 +92,6 @@ public:
     void SetMouseOver(int idx) { mMouseOverIdx = idx; }
     IControl* GetCapturedControl() const { return mMouseCapture; }
     void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
-    void EnableMultiTouch(bool enable) { mEnableMultiTouch = enable; }
     bool MouseOverEnabled() const { return mEnableMouseOver; }
 
     // --- cursor ------------------------------------------------------------------------
@@ -275,8 +273,6 @@ private:
     int mNParkSlots = 0;
     std::atomic<bool> mAnyParked{false};
     std::unique_ptr<ICornerResizerControl> mCornerResizer;
-    bool mLayoutOnResize = false;
-    bool mHasTextEntry = false, mHasPopupMenu = false;
     IText mPopupText;
 
     IControl* mMouseCapture = nullptr;
@@ -284,7 +280,6 @@ private:
     IControl* mMouseOverControl = nullptr;
     float mMouseX = 0.f, mMouseY = 0.f;
     bool mEnableMouseOver = false;
-    bool mEnableMultiTouch = true;
     bool mCursorHidden = false;
     ECursor mCursor = ECursor::Arrow;
 
