@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "framework/graphics/icontrol.h"
 
 // An on/off (or n-state) switch: each press steps to the next state and wraps to the first.
