@@ -54,13 +54,6 @@ iplug::Config MakeNivoluxConfig() {
 
 Nivolux5nogpu::Nivolux5nogpu(const iplug::InstanceInfo& info)
     : NivoluxPlugBase(MakeNivoluxConfig(), info) {
-    std::fill(&mRMSReadoutIdx[0][0], &mRMSReadoutIdx[0][0] + 12, -1);
-    std::fill(&mEBUReadoutIdx[0][0], &mEBUReadoutIdx[0][0] + 14, -1);
-    std::fill(&mDIALReadoutIdx[0][0], &mDIALReadoutIdx[0][0] + 14, -1);
-    for (int32_t* list : {mChannelLabelIdx, mClipLightIdx, mDIALClipLightIdx, mMeterBarIdx,
-                          mDIALMeterBarIdx, mChannelPeakIdx})
-        std::fill(list, list + 6, -1);
-
     InitPaths(this, kFormatWord);
 
     mPresets.mNamedParams = kNamedParams;

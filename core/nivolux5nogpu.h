@@ -16,6 +16,7 @@
 #include "core/preset_manager.h"
 #include "core/xml_parameters.h"
 #include "core/xml_preset.h"
+#include "editor/editor_control_indices.h"
 #include "engines/dial_meter.h"
 #include "engines/ebu_meter.h"
 #include "engines/rms_meter.h"
@@ -172,24 +173,7 @@ private:
     static constexpr int32_t kEBUFramesPerRun = 256;
     double mEBURun[6][kEBUFramesPerRun] = {};
 
-    // Control indices of the editor (written by the layout).
-    int32_t mPeakLabelIdx = -1;
-    int32_t mTruePeakLabelIdx = -1;
-    int32_t mRMSBackgroundIdx = -1;
-    int32_t mLeqMBackgroundIdx = -1;
-    std::vector<int32_t> mRMSGroup;
-    std::vector<int32_t> mEBUGroup;
-    std::vector<int32_t> mDIALGroup;
-    int32_t mRMSReadoutIdx[6][2] = {};
-    int32_t mEBUReadoutIdx[7][2] = {};
-    int32_t mDIALReadoutIdx[7][2] = {};
-    int32_t mChannelLabelIdx[6] = {};
-    int32_t mClipLightIdx[6] = {};
-    int32_t mDIALClipLightIdx[6] = {};
-    int32_t mMeterBarIdx[6] = {};
-    int32_t mDIALMeterBarIdx[6] = {};
-    int32_t mChannelPeakIdx[6] = {};
-    int32_t mUpdateIconIdx = -1;
+    EditorControlIndices mControlIdx; // written by the layout
 
     iplug::PtrList<iplug::IParam> mEditorOnlyParams;
     int32_t mFirstEditorOnlyAction = -1;
