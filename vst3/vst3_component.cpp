@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -63,10 +62,7 @@ IPlugVST3Component::IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug)
 }
 
 IPlugVST3Component::~IPlugVST3Component() {
-    StopIdleTimer();
-    // Only when the last reference went away inside an idle tick is the thread still ours.
-    if (mIdleThread.joinable())
-        mIdleThread.detach();
+    mIdleTimer.Stop();
     if (mHandler != nullptr)
         mHandler->release();
     if (mContext != nullptr)
@@ -126,7 +122,7 @@ tresult IPlugVST3Component::initialize(FUnknown* context) {
             mHostIdentified = true;
             mHost.SetHostName(hostName.c_str());
         }
-        StartIdleTimer(context);
+        mIdleTimer.Start(context, kIdleIntervalMs);
         return kResultOk;
     });
 }
@@ -136,7 +132,7 @@ tresult IPlugVST3Component::terminate() {
     if (!mInitialized)
         return kResultOk;
     mInitialized = false;
-    StopIdleTimer();
+    mIdleTimer.Stop();
     if (mHandler != nullptr) {
         mHandler->release();
         mHandler = nullptr;
@@ -149,83 +145,6 @@ tresult IPlugVST3Component::terminate() {
 }
 
 // ---- Idle timer ----
-
-// OnIdle runs on the host's run loop when the host context offers one (the host's UI thread,
-// as hosts expect for edits and restarts). Without one, a thread of the component runs it
-// every 20 ms; it takes the controller lock for each tick, which every controller call also
-// takes, so OnIdle stays off the audio thread and never overlaps a controller call.
-void IPlugVST3Component::StartIdleTimer(FUnknown* context) {
-    if (auto* runLoop = vst3unknown::Query<IRunLoop>(context)) {
-        if (runLoop->registerTimer(static_cast<ITimerHandler*>(this), kIdleIntervalMs) ==
-            kResultOk) {
-            mRunLoop = runLoop;
-            return;
-        }
-        runLoop->release();
-    }
-    if (mIdleThread.joinable()) {
-        if (mIdleThread.get_id() == std::this_thread::get_id()) {
-            // Initialised again from inside a tick: the thread simply keeps running.
-            std::lock_guard<std::mutex> lock(mIdleThreadMutex);
-            mIdleThreadStop = false;
-            return;
-        }
-        mIdleThread.join();
-    }
-    {
-        std::lock_guard<std::mutex> lock(mIdleThreadMutex);
-        mIdleThreadStop = false;
-    }
-    mIdleThread = std::thread([this] {
-        std::unique_lock<std::mutex> lock(mIdleThreadMutex);
-        auto next = std::chrono::steady_clock::now();
-        while (!mIdleThreadStop) {
-            next += std::chrono::milliseconds(kIdleIntervalMs);
-            if (mIdleThreadWake.wait_until(lock, next, [this] { return mIdleThreadStop; }))
-                break;
-            lock.unlock();
-            // StopIdleTimer joins this thread while it holds the controller lock, so the tick
-            // never waits for that lock for good: it retries until it gets it or is stopped.
-            while (!mControllerMutex.try_lock()) {
-                if (IdleThreadStopping())
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            RunIdle();
-            mControllerMutex.unlock();
-            lock.lock();
-            // After a stall, tick again at the normal rate instead of catching up.
-            const auto now = std::chrono::steady_clock::now();
-            if (next < now)
-                next = now;
-        }
-    });
-}
-
-bool IPlugVST3Component::IdleThreadStopping() {
-    std::lock_guard<std::mutex> lock(mIdleThreadMutex);
-    return mIdleThreadStop;
-}
-
-void IPlugVST3Component::StopIdleTimer() {
-    if (mRunLoop != nullptr) {
-        mRunLoop->unregisterTimer(static_cast<ITimerHandler*>(this));
-        mRunLoop->release();
-        mRunLoop = nullptr;
-    }
-    if (!mIdleThread.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(mIdleThreadMutex);
-        mIdleThreadStop = true;
-    }
-    mIdleThreadWake.notify_all();
-    // A host may terminate from inside a notification that the idle tick sent: the thread
-    // cannot join itself, so it ends after the tick and is joined by the next call from
-    // another thread (or the destructor).
-    if (mIdleThread.get_id() != std::this_thread::get_id())
-        mIdleThread.join();
-}
 
 void IPlugVST3Component::onTimer() { RunIdle(); }
 

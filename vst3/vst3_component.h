@@ -5,14 +5,13 @@
 
 #include "framework/host_side.h"
 #include "vst3/vst3_abi.h"
+#include "vst3/vst3_idle_timer.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace iplug {
@@ -115,7 +114,7 @@ public:
     void onTimer() override;
 
     // True while OnIdle is driven by the component's own timer thread (no host run loop).
-    bool UsesOwnIdleThread() const { return mIdleThread.joinable(); }
+    bool UsesOwnIdleThread() const { return mIdleTimer.UsesOwnThread(); }
 
 private:
     friend class IPlugVST3View;
@@ -130,9 +129,6 @@ private:
     bool ValidParam(vst3::ParamID id) const;
     int CollectParameterChanges(vst3::IParameterChanges* changes);
     void RunIdle();
-    void StartIdleTimer(vst3::FUnknown* context);
-    void StopIdleTimer();
-    bool IdleThreadStopping();
     vst3::IPlugView* MakeView();
 
     std::atomic<uint32_t> mRefCount{1};
@@ -149,12 +145,9 @@ private:
     vst3::FUnknown* mContext = nullptr;
     vst3::IComponentHandler* mHandler = nullptr;
 
-    // Idle timer: the host's run loop when the context offers one, else a thread of our own.
-    vst3::IRunLoop* mRunLoop = nullptr;
-    std::thread mIdleThread;
-    std::mutex mIdleThreadMutex;
-    std::condition_variable mIdleThreadWake;
-    bool mIdleThreadStop = false;
+    // Calls onTimer from the host's run loop when the context offers one, else from a thread
+    // of its own.
+    Vst3IdleTimer mIdleTimer{*this, mControllerMutex};
 
     // Audio configuration (changed only while inactive).
     vst3::SpeakerArrangement mArrangement = vst3::kStereo;
