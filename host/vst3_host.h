@@ -1,89 +1,92 @@
 #pragma once
 
+#include "host/plugin_host.h"
+#include "host/vst3/component_handler.h"
+#include "host/vst3/host_application.h"
+#include "host/vst3/parameter_changes.h"
+#include "host/vst3/run_loop.h"
+#include "vst3/vst3_abi.h"
+
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-// What the host learns of one parameter through the edit controller.
-struct HostParam {
-    uint32_t id = 0;
-    std::string title;
-    std::string units;
-    std::string group; // name of the parameter's unit
-    int32_t stepCount = 0;
-    double defaultNormalized = 0.0;
-    double minPlain = 0.0;
-    double maxPlain = 1.0;
-    bool canAutomate = false;
-    bool readOnly = false;
-    bool isList = false;
-};
-
-// One value the plug-in sent to the host, stamped with the audio time it arrived at.
-struct RecordedEdit {
-    double timeSec = 0.0;
-    uint32_t id = 0;
-    double normalized = 0.0;
-};
-
-struct HostClassInfo {
-    std::string name;
-    std::string category;
-    std::string subCategories;
-    std::string vendor;
-    std::string version;
-    std::string sdkVersion;
-    std::string classIdText; // 32 upper-case hex digits
-};
-
 // A VST3 host for one plug-in instance: loads the bundle through its module entry points and
-// drives the instance through the VST3 interfaces only, as a DAW does.
-class Vst3Host {
+// drives the instance through the VST3 interfaces only, as a DAW does. Its run loop keeps the
+// audio clock, so the plug-in's idle timers run once per interval of audio played.
+class Vst3Host final : public PluginHost {
 public:
     Vst3Host();
-    ~Vst3Host();
+    ~Vst3Host() override;
     Vst3Host(const Vst3Host&) = delete;
     Vst3Host& operator=(const Vst3Host&) = delete;
 
-    // Loads the bundle (a "*.vst3" folder or the .so itself) and creates the first class.
+    // Loads the bundle (a "*.vst3" folder or the .so itself) and creates its effect class.
     bool Load(const std::string& path, std::string& error);
 
-    const HostClassInfo& ClassInfo() const;
-    const std::vector<HostParam>& Params() const;
-    std::vector<std::string> UnitNames() const;
-    // Bus names and channel counts of the audio buses, as "in: Name (2 ch)" lines.
-    std::vector<std::string> BusLines() const;
+    const PluginInfo& Info() const override { return mInfo; }
+    const std::vector<HostParam>& Params() const override { return mParams; }
+    std::vector<std::string> GroupNames() const override;
+    std::vector<std::string> BusLines() const override;
 
-    // Returns -1 when no parameter has this exact title.
-    int FindParam(const std::string& title) const;
-    double ToPlain(int paramIndex, double normalized) const;
-    double ToNormalized(int paramIndex, double plain) const;
-    // Converts a display text ("Leq(A)", "On") to a normalised value; false when refused.
-    bool TextToNormalized(int paramIndex, const std::string& text, double& normalized) const;
-    std::string NormalizedToText(int paramIndex, double normalized) const;
-    double CurrentNormalized(int paramIndex) const;
+    double ToPlain(int paramIndex, double normalized) const override;
+    double ToNormalized(int paramIndex, double plain) const override;
+    bool TextToNormalized(int paramIndex, const std::string& text,
+                          double& normalized) const override;
+    std::string NormalizedToText(int paramIndex, double normalized) const override;
+    double CurrentNormalized(int paramIndex) const override;
+    void SetParam(int paramIndex, double normalized) override;
 
-    // Sets a parameter as a host does before playback: on the controller, and queued for the
-    // processor in the next block's parameter changes.
-    void SetParam(int paramIndex, double normalized);
+    bool Start(double sampleRate, int channels, int maxBlock, std::string& error) override;
+    void Process(std::vector<std::vector<double>>& channels, int frames) override;
+    void AdvanceIdle(double seconds) override;
+    void Stop() override;
 
-    // Configures buses, sample size and rate, then activates processing.
-    bool Start(double sampleRate, int channels, int maxBlock, std::string& error);
-    // Processes one block in place of `channels` (resized to the bus width), transport running.
-    void Process(std::vector<std::vector<double>>& channels, int frames);
-    // Advances the audio clock and runs the plug-in's idle timers for every 20 ms that passed.
-    void AdvanceIdle(double seconds);
-    void Stop();
-
-    bool GetState(std::vector<uint8_t>& bytes, std::string& error);
-    bool SetState(const std::vector<uint8_t>& bytes, std::string& error);
-
-    // Everything the plug-in reported back (component-handler edits and output parameter
-    // changes of the processor), in arrival order.
-    const std::vector<RecordedEdit>& Edits() const;
+    bool GetState(std::vector<uint8_t>& bytes, std::string& error) override;
+    bool SetState(const std::vector<uint8_t>& bytes, std::string& error) override;
+    void TakeEdits(std::vector<RecordedEdit>& edits) override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> mImpl;
+    bool LoadModule(const std::string& path, std::string& error);
+    bool CreateInstance(std::string& error);
+    void ReadClassInfo(int32_t classIndex, const vst3::PClassInfo& info);
+    void SyncControllerFromComponent();
+    void ReadParameters();
+    void Deactivate();
+    void Unload();
+    // Moves the component handler's value edits into the recorded edits, stamped now.
+    void CollectHandlerEdits();
+    int IndexOf(vst3::ParamID id) const;
+    vst3::ParamID IdOf(int paramIndex) const { return mParams[static_cast<size_t>(paramIndex)].id; }
+
+    vst3::ModuleExitProc mModuleExit = nullptr;
+    vst3::IPluginFactory* mFactory = nullptr;
+    vst3::IComponent* mComponent = nullptr;
+    vst3::IAudioProcessor* mProcessor = nullptr;
+    vst3::IEditController* mController = nullptr;
+    bool mSeparateController = false;
+    vst3::IUnitInfo* mUnits = nullptr;
+
+    vst3host::RunLoop mRunLoop;
+    vst3host::HostApplication mContext;
+    vst3host::ComponentHandler mHandler;
+    vst3host::ParameterChanges mInputChanges;
+    vst3host::ParameterChanges mOutputChanges;
+
+    PluginInfo mInfo;
+    std::vector<HostParam> mParams;
+    std::vector<std::pair<int32_t, std::string>> mUnitNames;
+    std::vector<RecordedEdit> mEdits;
+
+    bool mActive = false;
+    bool mUse64 = true;
+    int mChannels = 0;
+    int mMaxBlock = 0;
+    double mSampleRate = 0.0;
+    int64_t mSamplePos = 0;
+    std::vector<std::vector<double>> mIn64, mOut64;
+    std::vector<std::vector<float>> mIn32, mOut32;
+    std::vector<double*> mInPtr64, mOutPtr64;
+    std::vector<float*> mInPtr32, mOutPtr32;
 };

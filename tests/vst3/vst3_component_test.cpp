@@ -1,11 +1,17 @@
 // The VST3 object driven as a host drives it, around a small recording plug-in.
 
-#include "fake_host.h"
 #include "lock_counter.h"
 
 #include "framework/iplug_api_base.h"
+#include "host/vst3/component_handler.h"
+#include "host/vst3/host_application.h"
+#include "host/vst3/memory_stream.h"
+#include "host/vst3/parameter_changes.h"
+#include "host/vst3/run_loop.h"
 #include "support/allocation_counter.h"
 #include "vst3/vst3_component.h"
+#include "vst3/vst3_text.h"
+#include "vst3/vst3_unknown.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +26,7 @@
 namespace {
 
 using namespace vst3;
-using fakehost::Query;
+using iplug::vst3unknown::Query;
 
 constexpr int kRecordCapacity = 256;
 
@@ -219,8 +225,8 @@ TEST(Vst3Component, DescribesParametersAndUnits) {
         ParameterInfo info{};
         ASSERT_EQ(f.Controller()->getParameterInfo(c.index, info), kResultOk);
         EXPECT_EQ(info.id, static_cast<ParamID>(c.index));
-        EXPECT_EQ(fakehost::Narrow(info.title), c.title);
-        EXPECT_EQ(fakehost::Narrow(info.units), c.units);
+        EXPECT_EQ(iplug::vst3text::ReadUtf16(info.title, 128), c.title);
+        EXPECT_EQ(iplug::vst3text::ReadUtf16(info.units, 128), c.units);
         EXPECT_EQ(info.stepCount, c.stepCount);
         EXPECT_EQ(info.flags, c.flags);
         EXPECT_EQ(info.unitId, c.unit);
@@ -238,7 +244,7 @@ TEST(Vst3Component, DescribesParametersAndUnits) {
         ASSERT_EQ(units->getUnitInfo(u, unit), kResultOk);
         EXPECT_EQ(unit.id, u);
         EXPECT_EQ(unit.parentUnitId, u == 0 ? kNoParentUnitId : kRootUnitId);
-        EXPECT_EQ(fakehost::Narrow(unit.name), names[u]);
+        EXPECT_EQ(iplug::vst3text::ReadUtf16(unit.name, 128), names[u]);
     }
     UnitInfo unit{};
     EXPECT_EQ(units->getUnitInfo(4, unit), kInvalidArgument);
@@ -257,7 +263,7 @@ TEST(Vst3Component, ConvertsValuesToTextAndBack) {
         SCOPED_TRACE(c.text);
         String128 text{};
         ASSERT_EQ(f.Controller()->getParamStringByValue(c.id, c.normalized, text), kResultOk);
-        EXPECT_EQ(fakehost::Narrow(text), c.text);
+        EXPECT_EQ(iplug::vst3text::ReadUtf16(text, 128), c.text);
         std::u16string wide(c.text, c.text + std::strlen(c.text));
         ParamValue back = -1.0;
         ASSERT_EQ(f.Controller()->getParamValueByString(c.id, wide.data(), back), kResultOk);
@@ -274,7 +280,7 @@ TEST(Vst3Component, ConvertsValuesToTextAndBack) {
 }
 
 TEST(Vst3Component, InitialisingTwiceIdentifiesTheHostOnceThenResetsEveryParameter) {
-    fakehost::HostApplication host(u"Ardour 7.3");
+    vst3host::HostApplication host(u"Ardour 7.3");
     Fixture f;
     ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
     ASSERT_EQ(f.Controller()->initialize(&host), kResultOk);
@@ -347,7 +353,7 @@ TEST(Vst3Component, HostChangesReachOnParamChangeWithTheHostSourceBeforeTheBlock
     Fixture f;
     f.Setup(kSample64);
     StereoBlock<double> block(16);
-    fakehost::ParameterChanges changes;
+    vst3host::ParameterChanges changes;
     changes.Add(1, 1.0);
     changes.queues.back().points.insert(changes.queues.back().points.begin(), {0, 0.0});
     changes.Add(0, 0.75, 8);
@@ -404,14 +410,14 @@ TEST(Vst3Component, SingleSamplesAreConvertedAndUntouchedChannelsKeepTheHostBuff
 TEST(Vst3Component, AudioPathAllocatesNothingAndTakesNoLock) {
     for (const int32_t sampleSize : {kSample32, kSample64}) {
         SCOPED_TRACE(sampleSize);
-        fakehost::HostApplication host(u"Host"); // outlives the object that holds it
+        vst3host::HostApplication host(u"Host"); // outlives the object that holds it
         Fixture f;
         ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
         f.Setup(sampleSize, 128);
         StereoBlock<float> block32(300);
         StereoBlock<double> block64(300);
         vst3::ProcessData& data = sampleSize == kSample32 ? block32.data : block64.data;
-        fakehost::ParameterChanges changes;
+        vst3host::ParameterChanges changes;
         changes.Add(0, 0.25);
         changes.Add(1, 0.5);
         data.inputParameterChanges = &changes;
@@ -428,17 +434,17 @@ TEST(Vst3Component, AudioPathAllocatesNothingAndTakesNoLock) {
 }
 
 TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
-    fakehost::ComponentHandler handler;
+    vst3host::ComponentHandler handler;
     Fixture f;
     ASSERT_EQ(f.Controller()->setComponentHandler(&handler), kResultOk);
     ASSERT_EQ(f.Controller()->setParamNormalized(0, 0.75), kResultOk);
-    fakehost::MemoryStream saved;
+    vst3host::MemoryStream saved;
     ASSERT_EQ(f.Component()->getState(&saved), kResultOk);
     ASSERT_GE(saved.bytes.size(), 4u);
     const size_t size = saved.bytes.size();
     EXPECT_EQ(std::vector<uint8_t>(saved.bytes.end() - 4, saved.bytes.end()),
               (std::vector<uint8_t>{0, 0, 0, 0}));
-    fakehost::MemoryStream controllerState;
+    vst3host::MemoryStream controllerState;
     EXPECT_NE(f.Controller()->getControllerState(&controllerState), kResultOk);
     EXPECT_TRUE(controllerState.bytes.empty());
 
@@ -455,7 +461,7 @@ TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
     EXPECT_EQ(handler.edits.back().id, static_cast<uint32_t>(kParamValuesChanged));
     saved.pos = 0;
     EXPECT_EQ(g.Controller()->setComponentState(&saved), kResultOk);
-    fakehost::MemoryStream again;
+    vst3host::MemoryStream again;
     ASSERT_EQ(g.Component()->getState(&again), kResultOk);
     EXPECT_EQ(again.bytes.back(), 0);
     EXPECT_EQ(again.bytes[again.bytes.size() - 4], 1);
@@ -463,7 +469,7 @@ TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
     // Unreadable streams are refused and change nothing.
     for (const std::vector<uint8_t>& junk :
          {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>(3, 0xFF)}) {
-        fakehost::MemoryStream bad;
+        vst3host::MemoryStream bad;
         bad.bytes = junk;
         EXPECT_EQ(g.Component()->setState(&bad), kResultFalse);
         EXPECT_DOUBLE_EQ(g.Controller()->getParamNormalized(0), 0.75);
@@ -474,21 +480,22 @@ TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
 }
 
 TEST(Vst3Component, HostRunLoopDrivesIdleWithEditsAndLatencyRestarts) {
-    fakehost::RunLoop loop;
-    fakehost::HostApplication host(u"Host", &loop);
-    fakehost::ComponentHandler handler;
+    vst3host::RunLoop loop;
+    vst3host::HostApplication host(u"Host", &loop);
+    vst3host::ComponentHandler handler;
     Fixture f;
     f.plug->latencyOnReset = 64;
     ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
     ASSERT_EQ(f.Controller()->setComponentHandler(&handler), kResultOk);
-    ASSERT_EQ(loop.timer, static_cast<ITimerHandler*>(f.object));
-    EXPECT_EQ(loop.intervalMs, 20u);
+    ASSERT_EQ(loop.timers.size(), 1u);
+    ASSERT_EQ(loop.timers[0].handler, static_cast<ITimerHandler*>(f.object));
+    EXPECT_EQ(loop.timers[0].intervalMs, 20u);
     EXPECT_FALSE(f.object->UsesOwnIdleThread());
 
     f.Setup(kSample32);
     EXPECT_EQ(f.Processor()->getLatencySamples(), 64u);
     f.plug->sendOutputEdit = true;
-    loop.timer->onTimer();
+    loop.timers[0].handler->onTimer();
     EXPECT_EQ(f.plug->idleTicks.load(), 1);
     EXPECT_EQ(f.plug->idleThread.load(), std::this_thread::get_id());
     ASSERT_EQ(handler.edits.size(), 4u);
@@ -498,15 +505,15 @@ TEST(Vst3Component, HostRunLoopDrivesIdleWithEditsAndLatencyRestarts) {
     EXPECT_EQ(handler.edits[2].kind, 'e');
     EXPECT_EQ(handler.edits[3].kind, 'r');
     EXPECT_EQ(handler.edits[3].id, static_cast<uint32_t>(kLatencyChanged));
-    loop.timer->onTimer();
+    loop.timers[0].handler->onTimer();
     EXPECT_EQ(handler.edits.size(), 4u); // the restart is sent once
 
     ASSERT_EQ(f.Component()->terminate(), kResultOk);
-    EXPECT_EQ(loop.timer, nullptr);
+    EXPECT_TRUE(loop.timers.empty());
 }
 
 TEST(Vst3Component, WithoutRunLoopOwnTimerThreadRunsIdleUntilTerminate) {
-    fakehost::HostApplication host(u"Host");
+    vst3host::HostApplication host(u"Host");
     Fixture f;
     ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
     EXPECT_TRUE(f.object->UsesOwnIdleThread());
@@ -528,7 +535,7 @@ TEST(Vst3Component, WithoutRunLoopOwnTimerThreadRunsIdleUntilTerminate) {
 }
 
 // A host that terminates from inside an edit the idle thread sent it.
-class TerminatingHandler final : public fakehost::Unowned<IComponentHandler> {
+class TerminatingHandler final : public vst3host::Unowned<IComponentHandler> {
 public:
     tresult beginEdit(ParamID) override { return kResultOk; }
     tresult performEdit(ParamID, ParamValue) override {
@@ -543,7 +550,7 @@ public:
 };
 
 TEST(Vst3Component, TerminateFromInsideAnIdleTickEndsTheTimerCleanly) {
-    fakehost::HostApplication host(u"Host");
+    vst3host::HostApplication host(u"Host");
     TerminatingHandler handler;
     Fixture f;
     handler.component = f.Component();

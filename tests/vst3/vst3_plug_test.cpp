@@ -1,11 +1,16 @@
 // The plug-in as the factory creates it: MakePlug, its parameters as a host sees them, its
 // audio path and its state.
 
-#include "fake_host.h"
 #include "lock_counter.h"
 
+#include "host/vst3/component_handler.h"
+#include "host/vst3/host_application.h"
+#include "host/vst3/memory_stream.h"
+#include "host/vst3/parameter_changes.h"
 #include "support/allocation_counter.h"
 #include "vst3/vst3_entry.h"
+#include "vst3/vst3_text.h"
+#include "vst3/vst3_unknown.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +22,7 @@
 namespace {
 
 using namespace vst3;
-using fakehost::Query;
+using iplug::vst3unknown::Query;
 
 // A created plug-in, seen through the interfaces a host uses.
 struct Instance {
@@ -84,13 +89,15 @@ TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
         ParameterInfo info{};
         ASSERT_EQ(plug.controller->getParameterInfo(i, info), kResultOk);
         const bool locked = i == 0 || i == 1 || i == 55;
-        EXPECT_EQ((info.flags & kCanAutomate) == 0, locked) << fakehost::Narrow(info.title);
+        EXPECT_EQ((info.flags & kCanAutomate) == 0, locked)
+            << iplug::vst3text::ReadUtf16(info.title, 128);
         // Output parameters are written by the plug-in but are not marked apart.
-        EXPECT_EQ(info.flags & (kIsReadOnly | kIsHidden), 0) << fakehost::Narrow(info.title);
+        EXPECT_EQ(info.flags & (kIsReadOnly | kIsHidden), 0)
+            << iplug::vst3text::ReadUtf16(info.title, 128);
     }
     ParameterInfo scale{};
     ASSERT_EQ(plug.controller->getParameterInfo(0, scale), kResultOk);
-    EXPECT_EQ(fakehost::Narrow(scale.title), "GUI Scale");
+    EXPECT_EQ(iplug::vst3text::ReadUtf16(scale.title, 128), "GUI Scale");
     IUnitInfo* units = Query<IUnitInfo>(plug.controller);
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(units->getUnitCount(), 6); // root and the five groups
@@ -100,7 +107,7 @@ TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
 TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
     for (const int32_t sampleSize : {kSample32, kSample64}) {
         SCOPED_TRACE(sampleSize);
-        fakehost::HostApplication host(u"Ardour"); // outlives the object that holds it
+        vst3host::HostApplication host(u"Ardour"); // outlives the object that holds it
         Instance plug;
         ASSERT_EQ(plug.component->initialize(&host), kResultOk);
         ProcessSetup setup{kRealtime, sampleSize, 512, 48000.0};
@@ -128,7 +135,7 @@ TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
         vst3::ProcessContext context{};
         context.state = kPlaying | kTempoValid;
         context.tempo = 120.0;
-        fakehost::ParameterChanges changes;
+        vst3host::ParameterChanges changes;
         changes.Add(2, 0.5);  // "Type" EBU
         changes.Add(19, 0.6); // "EBU Gain"
         vst3::ProcessData data{};
@@ -159,7 +166,7 @@ TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
 TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     Instance a;
     ASSERT_EQ(a.controller->setParamNormalized(7, 0.75), kResultOk); // "RMS RefLevel"
-    fakehost::MemoryStream stream;
+    vst3host::MemoryStream stream;
     ASSERT_EQ(a.component->getState(&stream), kResultOk);
     ASSERT_GT(stream.bytes.size(), 4u);
 
@@ -167,14 +174,14 @@ TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     stream.pos = 0;
     ASSERT_EQ(b.component->setState(&stream), kResultOk);
     EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
-    fakehost::MemoryStream again;
+    vst3host::MemoryStream again;
     ASSERT_EQ(b.component->getState(&again), kResultOk);
     EXPECT_EQ(again.bytes, stream.bytes);
 
     // A stream that holds no state of ours is refused and tells the host nothing.
-    fakehost::ComponentHandler handler;
+    vst3host::ComponentHandler handler;
     ASSERT_EQ(b.controller->setComponentHandler(&handler), kResultOk);
-    fakehost::MemoryStream junk;
+    vst3host::MemoryStream junk;
     junk.bytes = {'N', 'O', 'T', 'R', 'I', 'F', 'F', 0, 0, 0, 0, 0};
     EXPECT_EQ(b.component->setState(&junk), kResultFalse);
     EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);

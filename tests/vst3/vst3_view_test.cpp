@@ -1,10 +1,10 @@
 // The editor view embedded as a host embeds it. Opening the window needs an X display; the
 // suite runs this test under xvfb-run, and without a display the window part is skipped.
 
-#include "fake_host.h"
-
 #include "framework/graphics/igraphics_win.h"
 #include "framework/iplug_api_base.h"
+#include "host/vst3/run_loop.h"
+#include "host/vst3/unowned.h"
 #include "vst3/vst3_component.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,9 @@ protected:
     void OnUIClose() override { ++closes; }
 };
 
-class Frame final : public fakehost::Unowned<IPlugFrame> {
+class Frame final : public vst3host::Unowned<IPlugFrame> {
 public:
-    explicit Frame(fakehost::RunLoop& loop) : mLoop(loop) {}
+    explicit Frame(vst3host::RunLoop& loop) : mLoop(loop) {}
     tresult queryInterface(const TUID iid, void** obj) override {
         if (UidEquals(iid, IRunLoop::kIid.bytes)) {
             *obj = static_cast<IRunLoop*>(&mLoop);
@@ -54,7 +54,7 @@ public:
     tresult resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
 
 private:
-    fakehost::RunLoop& mLoop;
+    vst3host::RunLoop& mLoop;
 };
 
 struct Editor {
@@ -100,7 +100,7 @@ TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
     XSync(display, False);
 
-    fakehost::RunLoop loop;
+    vst3host::RunLoop loop;
     Frame frame(loop);
     {
         Editor e;
@@ -110,14 +110,14 @@ TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
                   kResultOk);
         EXPECT_EQ(e.plug->opens, 1);
-        ASSERT_NE(loop.timer, nullptr);
-        EXPECT_EQ(loop.intervalMs, 16u);
-        loop.timer->onTimer();
+        ASSERT_EQ(loop.timers.size(), 1u);
+        EXPECT_EQ(loop.timers[0].intervalMs, 16u);
+        loop.timers[0].handler->onTimer();
         EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
                   kResultFalse);
         ASSERT_EQ(view->removed(), kResultOk);
         EXPECT_EQ(e.plug->closes, 1);
-        EXPECT_EQ(loop.timer, nullptr);
+        EXPECT_TRUE(loop.timers.empty());
         ASSERT_EQ(view->setFrame(nullptr), kResultOk);
         view->release();
     }

@@ -1,0 +1,70 @@
+#include "host/command_line.h"
+
+#include <cstdlib>
+
+void Fail(const std::string& message) { throw UsageError{message}; }
+
+void PrintUsage(FILE* out) {
+    std::fputs("usage:\n"
+               "  nivolux measure FILE... [--type rms|ebu|dial] [--set \"NAME=VALUE\"]... "
+               "[--block N]\n"
+               "                          [--set-at SECONDS \"NAME=VALUE\"]... [--json] "
+               "[--automation OUT.csv] [--preset-file PATH] "
+               "[--save-preset PATH]\n"
+               "  nivolux info\n"
+               "  nivolux state save FILE [--set \"NAME=VALUE\"]...\n"
+               "  nivolux state load FILE\n"
+               "options for every command: --plugin PATH (a .vst3 bundle or its .so)\n",
+               out);
+}
+
+Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
+    Options o;
+    o.plugin = defaultPlugin;
+    if (argc < 2)
+        Fail("no command given (measure, info or state); see 'nivolux --help'");
+    o.command = argv[1];
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc)
+            Fail(std::string("option ") + argv[i] + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--type")
+            o.type = value(i);
+        else if (a == "--set")
+            o.sets.push_back(value(i));
+        else if (a == "--set-at") {
+            const std::string t = value(i);
+            char* end = nullptr;
+            const double sec = std::strtod(t.c_str(), &end);
+            if (end == t.c_str() || *end != '\0' || !(sec >= 0.0))
+                Fail("--set-at takes a time in seconds and \"NAME=VALUE\", not '" + t + "'");
+            o.timedSets.emplace_back(sec, value(i));
+        } else if (a == "--block") {
+            const std::string v = value(i);
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || n < 1 || n > 65536)
+                Fail("--block takes a whole number from 1 to 65536, not '" + v + "'");
+            o.block = static_cast<int>(n);
+        } else if (a == "--json")
+            o.json = true;
+        else if (a == "--automation")
+            o.automationPath = value(i);
+        else if (a == "--preset-file")
+            o.presetFile = value(i);
+        else if (a == "--save-preset")
+            o.savePreset = value(i);
+        else if (a == "--plugin")
+            o.plugin = value(i);
+        else if (a.size() > 1 && a[0] == '-' && a != "-")
+            Fail("unknown option '" + a + "'");
+        else if (o.command == "state" && o.subcommand.empty())
+            o.subcommand = a;
+        else
+            o.files.push_back(a);
+    }
+    return o;
+}

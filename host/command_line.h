@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The exit code of every refused command line, file or setting.
+constexpr int kExitUsage = 2;
+
+struct Options {
+    std::string command;
+    std::string subcommand;
+    std::vector<std::string> files;
+    std::string type;
+    std::vector<std::string> sets;
+    std::vector<std::pair<double, std::string>> timedSets; // audio time in seconds, "NAME=VALUE"
+    int block = 512;
+    bool json = false;
+    std::string automationPath;
+    std::string presetFile;
+    std::string savePreset;
+    std::string plugin;
+};
+
+// Thrown by Fail to end the command with one clear line on stderr and kExitUsage.
+struct UsageError {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& message);
+
+void PrintUsage(FILE* out);
+Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin);
