@@ -106,9 +106,28 @@ bool HasNetworkConnection() {
 }
 
 bool OpenWithDesktop(const std::string& urlOrPath) {
-    if (urlOrPath.empty() || !HasNetworkConnection())
+    if (urlOrPath.empty())
         return false;
     return iplug::os::SpawnDetached({"xdg-open", urlOrPath});
+}
+
+std::string FileURL(const std::string& absolutePath) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char ch : absolutePath) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
+        if (plain) {
+            url += ch;
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
 }
 
 } // namespace iplug::igraphics

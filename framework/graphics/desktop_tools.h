@@ -28,9 +28,12 @@ std::string RunFileDialog(EFileAction action, const std::string& folder, const s
 // stand-in for asking the system whether it is connected to the internet.
 bool HasNetworkConnection();
 
-// Opens a web address or a folder with xdg-open when there is a network connection (tested
-// for every address, files and folders included). False when not connected or when xdg-open
-// cannot be started.
+// Opens a web address or a folder with xdg-open. False when xdg-open cannot be started. The
+// graphics context tests the connection first (IGraphics::OpenURL).
 bool OpenWithDesktop(const std::string& urlOrPath);
+
+// The file URL of an absolute path: "file://" and the path with every byte other than
+// letters, digits, "-._~" and "/" written as %XX, so blanks and "%" in folder names survive.
+std::string FileURL(const std::string& absolutePath);
 
 } // namespace iplug::igraphics

@@ -353,6 +353,11 @@ void IGraphics::HideMouseCursor(bool hide, bool) {
     PlatformHideCursor(hide);
 }
 
+void IGraphics::ReleaseMouseCapture() {
+    mMouseCapture = nullptr;
+    HideMouseCursor(false);
+}
+
 void IGraphics::SetScaleConstraints(float lo, float hi) {
     mMinScale = std::min(lo, hi);
     mMaxScale = std::max(lo, hi);

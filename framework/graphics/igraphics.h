@@ -91,6 +91,8 @@ public:
     int GetMouseOver() const { return mMouseOverIdx; }
     void SetMouseOver(int idx) { mMouseOverIdx = idx; }
     IControl* GetCapturedControl() const { return mMouseCapture; }
+    // Forgets the control that holds the mouse and shows a hidden cursor again.
+    void ReleaseMouseCapture();
     void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
     bool MouseOverEnabled() const { return mEnableMouseOver; }
 
@@ -183,6 +185,8 @@ public:
     void ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
                         std::function<void(EMsgBoxResult)> completion = nullptr);
     bool IsMessageBoxOpen() const { return mMsgBox.open; }
+    const std::string& GetMessageBoxText() const { return mMsgBox.text; }
+    const std::string& GetMessageBoxCaption() const { return mMsgBox.caption; }
     // Blocks until the user picks a file (zenity or kdialog). fileName gets the full path
     // (empty when cancelled or no dialog program exists); path is the start folder and gets
     // the chosen file's folder.
@@ -196,6 +200,8 @@ public:
 
 protected:
     // Platform hooks.
+    // Whether the machine is connected; asked before every address the editor opens.
+    virtual bool IsConnected() const;
     virtual void PlatformResize(int pixelW, int pixelH) {
         (void)pixelW;
         (void)pixelH;

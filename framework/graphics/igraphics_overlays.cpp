@@ -386,6 +386,10 @@ void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAct
         path = fileName.substr(0, slash);
 }
 
-bool IGraphics::OpenURL(const char* url) { return url && OpenWithDesktop(url); }
+bool IGraphics::IsConnected() const { return HasNetworkConnection(); }
+
+bool IGraphics::OpenURL(const char* url) {
+    return url && *url && IsConnected() && OpenWithDesktop(url);
+}
 
 } // namespace iplug::igraphics

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "framework/graphics/igraphics.h"
 #include "framework/iparam.h"
 #include "nivolux_resources.h"
+#include "support/test_graphics.h"
 
 namespace testeditor {
 
@@ -39,10 +41,15 @@ public:
     }
     void BeginInformHostOfParamChangeFromUI(int) override { ++gestureBegins; }
     void EndInformHostOfParamChangeFromUI(int) override { ++gestureEnds; }
-    void OnParamChangeUI(int idx, int source) override { actions.emplace_back(idx, source); }
+    void OnParamChangeUI(int idx, int source) override {
+        actions.emplace_back(idx, source);
+        if (onAction)
+            onAction(idx);
+    }
 
     std::vector<Sent> sent;
     std::vector<std::pair<int, int>> actions;
+    std::function<void(int)> onAction; // runs after an action was recorded
     int gestureBegins = 0, gestureEnds = 0;
 
 private:
@@ -107,7 +114,7 @@ struct Harness {
     }
 
     FakeDelegate delegate;
-    IGraphics g;
+    TestGraphics g;
 };
 
 // A bitmap stored at 2x whose total height is split into equal horizontal bands, band k

@@ -1,13 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "editor/ib_bitmap_control_vx.h"
@@ -16,6 +9,7 @@
 #include "editor/iv_text_control_vx.h"
 #include "editor_harness.h"
 #include "framework/graphics/desktop_tools.h"
+#include "support/fake_tools.h"
 
 using namespace testeditor;
 
@@ -197,45 +191,6 @@ TEST(GraphicsContext, MissingResourcesGiveInvalidBitmapsAndFonts) {
     h.g.SetPlatformInstance(nullptr);
     EXPECT_FALSE(h.g.LoadBitmap("offon.png", 2).IsValid());
 }
-
-// A folder of stand-in desktop programs that record their arguments, one per line.
-struct FakeTools {
-    FakeTools() {
-        char pattern[] = "/tmp/nivolux_tools_XXXXXX";
-        dir = mkdtemp(pattern);
-        const char* oldPath = std::getenv("PATH");
-        savedPath = oldPath ? oldPath : "";
-    }
-    ~FakeTools() {
-        setenv("PATH", savedPath.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    void Add(const std::string& name, const std::string& output) {
-        const std::string path = dir + "/" + name;
-        std::ofstream f(path);
-        f << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << dir << "/" << name
-          << ".args'\nprintf '%s\\n' '" << output << "'\n";
-        f.close();
-        chmod(path.c_str(), 0755);
-    }
-    void UseOnly() { setenv("PATH", dir.c_str(), 1); }
-    std::string Args(const std::string& name, int waitMs = 0) const {
-        const std::string path = dir + "/" + name + ".args";
-        for (int waited = 0; waited <= waitMs; waited += 20) {
-            std::ifstream f(path);
-            if (f) {
-                std::stringstream s;
-                s << f.rdbuf();
-                if (!s.str().empty())
-                    return s.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return {};
-    }
-    std::string dir, savedPath;
-};
 
 struct DialogCase {
     const char* tool;
