@@ -300,9 +300,8 @@ int main(int argc, char** argv) {
                     });
     ok &= Write(out, "iconupdateavailable.png", 2, 12, 24,
                 [](cairo_t* cr, int f, double w, double h) {
-                    if (f == 0)
-                        return; // no update: nothing shown
-                    SetColor(cr, kCyan);
+                    // Always shown: grey like the other buttons, lit while hovered.
+                    SetColor(cr, f ? kCyan : kPresetGrey);
                     cairo_arc(cr, w / 2, h / 2, 5, 0, 2 * M_PI);
                     cairo_fill(cr);
                     Text(cr, "!", 0, 0, w, h, 9, kRecess);
