@@ -17,6 +17,7 @@
 #include "core/xml_parameters.h"
 #include "core/xml_preset.h"
 #include "editor/editor_control_indices.h"
+#include "editor/preset_menu_host.h"
 #include "engines/dial_meter.h"
 #include "engines/ebu_meter.h"
 #include "engines/rms_meter.h"
@@ -38,7 +39,8 @@ class Nivolux5nogpu : public NivoluxPlugBase,
                       public IMPlugPaths,
                       public IExtPDCHandler,
                       public IXMLPreset,
-                      public IXMLParameters {
+                      public IXMLParameters,
+                      public IPresetMenuHost {
 public:
     explicit Nivolux5nogpu(const iplug::InstanceInfo& info);
     ~Nivolux5nogpu() override;
@@ -78,6 +80,20 @@ public:
     bool ResizePending() const { return mResizePending.load(std::memory_order_relaxed); }
     bool TransportRunning() const { return mTransportRunning.load(std::memory_order_relaxed); }
     const IPresetManager& GetPresetStore() const { return mPresets; }
+    bool AboutRequested() const { return mAboutRequested.load(std::memory_order_relaxed); }
+    bool UpdateCheckRequested() const {
+        return mUpdateCheckRequested.load(std::memory_order_relaxed);
+    }
+
+    // IPresetMenuHost: the preset menu's view of the preset store and the preset slot.
+    const char* GetCurrentPresetName() const override;
+    int NFactoryPresets() const override;
+    const char* GetFactoryPresetName(int idx) const override;
+    int NUserPresets() const override;
+    const char* GetUserPresetName(int idx) const override;
+    void RestoreFactoryPreset(int idx) override;
+    void RestoreUserPreset(int idx) override;
+    void RestoreDefaultPreset() override;
 
 protected:
     void OnUIOpen() override;
@@ -107,6 +123,13 @@ private:
     void ReinitEngines();
     void RunMatchAction(int paramIdx);
     void CommonEnd();
+    // The editor actions (indices above the host parameters).
+    void RunEditorAction(int action);
+    void RebuildUserPresets();
+    // The scale that "Fixed GUI Scale" at a list position stands for.
+    double FixedGUIScale(int position) const;
+    // Recalls a factory or user record: only the named parameters change.
+    void RestoreListPreset(const iplug::PresetRecord& record);
     // Sets a host parameter from the plug-in: stepped and clamped, the host informed and the
     // controls updated, without OnParamChange.
     void SetParamFromPlugin(int paramIdx, double value);

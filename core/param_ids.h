@@ -80,3 +80,6 @@ enum EEditorActions {
 
 // Measurement types ("Type").
 enum EMeterType { kTypeRMS = 0, kTypeEBU = 1, kTypeDIAL = 2 };
+
+// Tags of the editor controls that code finds by tag.
+enum EControlTags { kTagHiddenClickArea = 0, kTagInfoMenu = 1, kTagPresetMenu = 3 };

@@ -14,6 +14,11 @@ void EnsureFolderExists(const std::string& path);
 // characters; 1 when no line holds the key with a number. The last matching line wins.
 int ScanPluginIni(FILE* file);
 
+// The maker's web pages, behind the web site's base address of the build: the version-check
+// page for a plug-in name (without a trailing "nogpu") and version, and the changelog page.
+std::string VersionCheckURL(const char* pluginName, const char* version);
+std::string ChangelogURL();
+
 // The plug-in's folders: the data folder ($XDG_DATA_HOME/Nivolux5nogpu), shared by every
 // format, and the format folder below it that holds the format's default preset.
 class IMPlugPaths {
@@ -30,6 +35,11 @@ public:
     // The about box's text with the processor's figures of this moment; the host's display
     // name comes from the host identification.
     std::string GetAboutText(const char* hostDisplayName) const;
+    // Shows the about text in the open editor's message box, titled "About".
+    void ShowAboutBox() const;
+    // Opens the version-check page of this plug-in and version in the browser (through the
+    // open editor); the page itself compares the versions.
+    void CheckForUpdate() const;
 
 protected:
     iplug::IPlugAPIBase* mPlug = nullptr;

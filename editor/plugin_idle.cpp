@@ -12,6 +12,14 @@ void Nivolux5nogpu::OnIdle() {
         mOutputParamsDue.store(false, std::memory_order_relaxed);
         WriteOutputParameters();
     }
+
+    // The rest serves the open editor; its flags wait while the editor is closed.
+    if (!mUIOpen.load(std::memory_order_relaxed))
+        return;
+    if (mAboutRequested.exchange(false, std::memory_order_relaxed))
+        ShowAboutBox();
+    if (mUpdateCheckRequested.exchange(false, std::memory_order_relaxed))
+        CheckForUpdate();
 }
 
 void Nivolux5nogpu::WriteOutputParameters() {

@@ -140,6 +140,8 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             // Output parameters and "Online Update Check" have no reaction.
             break;
         }
+    } else {
+        RunEditorAction(paramIdx);
     }
 
     CommonEnd();
