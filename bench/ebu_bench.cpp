@@ -33,18 +33,19 @@ struct Signal {
 };
 
 const Signal& SignalFor(int channels) {
+    static const Signal mono(1);
     static const Signal stereo(2);
     static const Signal surround(6);
-    return channels == 2 ? stereo : surround;
+    return channels == 1 ? mono : channels == 2 ? stereo : surround;
 }
 
-// Args: channels (2 or 6), true peak (0 or 1), entry (0: ProcessPeak + Process per frame, as
+// Args: channels (1, 2 or 6), true peak (0 or 1), entry (0: ProcessPeak + Process per frame, as
 // the plug-in's block processing calls them; 1: ProcessFrames per host block).
 void BM_EbuEngine(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     const auto truePeak = static_cast<uint8_t>(state.range(1));
     const bool runs = state.range(2) != 0;
-    const int32_t layout = channels == 2 ? 1 : 4;
+    const int32_t layout = channels == 1 ? 0 : channels == 2 ? 1 : 4;
     const Signal& signal = SignalFor(channels);
     auto meter = std::make_unique<IEBUMeter>();
     IEBUMeter::Init(*meter, kRate);
@@ -77,10 +78,10 @@ void BM_EbuEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_EbuEngine)
     ->ArgNames({"ch", "tp", "runs"})
-    ->ArgsProduct({{2, 6}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{1, 2, 6}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// Args: channels (2 or 6), modes (0: I only, 1: I + LRA + TRUE_PEAK).
+// Args: channels (1, 2 or 6), modes (0: I only, 1: I + LRA + TRUE_PEAK).
 void BM_Libebur128(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     const bool full = state.range(1) != 0;
@@ -117,6 +118,7 @@ void BM_Libebur128(benchmark::State& state) {
 }
 BENCHMARK(BM_Libebur128)
     ->ArgNames({"ch", "lra_tp"})
+    ->Args({1, 1})
     ->Args({2, 1})
     ->Args({6, 1})
     ->Args({2, 0})

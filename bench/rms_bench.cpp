@@ -23,7 +23,7 @@ void BM_RmsMeter(benchmark::State& state) {
 
     auto m = std::make_unique<IRMSMeter>();
     IRMSMeter::Init(*m, 10.0, 10000.0, kRate);
-    IRMSMeter::ApplySettings(*m, IRMSMeter::kSum, 3000.0);
+    IRMSMeter::ApplySettings(*m, IRMSMeter::kSum, 600.0); // the plug-in's defaults
     IWeightingFilter bank[6];
     for (IWeightingFilter& f : bank)
         IWeightingFilter::Init(f, weighting, kRate);
