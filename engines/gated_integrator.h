@@ -22,6 +22,15 @@ struct IGatedIntegrator {
     double absoluteGate = -70.0;
     double relativeGate = -10.0;
 
+    // The stored blocks again, sorted by level within each chunk of kChunk ring slots, so that
+    // the relative gate needs one search per chunk instead of a pass over the whole ring.
+    // Entry i of chunk k sits at k * kChunk + i; only its first chunkCount[k] entries are used.
+    static constexpr int32_t kChunk = 512;
+    std::vector<double> sortedLevel; // ascending within each chunk
+    std::vector<int32_t> sortedSlot; // the ring slot of each sorted entry
+    std::vector<double> sortedTail;  // the sum of the mean squares from this entry up
+    std::vector<int32_t> chunkCount; // entries stored per chunk
+
     // The only allocation: capacity blocks. Gates -70 LUFS and -10 LU.
     static void Init(IGatedIntegrator& g, int32_t capacity);
     static void Reset(IGatedIntegrator& g) noexcept;

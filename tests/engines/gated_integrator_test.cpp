@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,69 @@ TEST(GatedIntegrator, ResetAfterNonFiniteBlocksBringsMeasuringBack) {
     IGatedIntegrator::Push(g, MeanSquareFor(-23.0));
     EXPECT_EQ(allocations.Count(), 0u);
     EXPECT_NEAR(g.integratedLevel.load(), -23.0, 1e-9);
+}
+
+// The gate as a plain pass over every stored block, in ring order.
+struct PlainGate {
+    std::vector<double> meanSquares;
+    size_t next = 0;
+    size_t capacity;
+
+    explicit PlainGate(size_t slots) : capacity(slots) {}
+
+    double Push(double meanSquare) {
+        if (!(LevelFromMeanSquare(meanSquare) >= -70.0))
+            return Integrated();
+        if (meanSquares.size() < capacity)
+            meanSquares.push_back(meanSquare);
+        else
+            meanSquares[next] = meanSquare;
+        next = (next + 1) % capacity;
+        return Integrated();
+    }
+
+    double Integrated() const {
+        double sum = 0.0;
+        for (double m : meanSquares)
+            sum += m;
+        const double threshold =
+            LevelFromMeanSquare(sum / static_cast<double>(meanSquares.size())) - 10.0;
+        double gated = 0.0;
+        int count = 0;
+        for (double m : meanSquares)
+            if (LevelFromMeanSquare(m) >= threshold) {
+                gated += m;
+                ++count;
+            }
+        return count > 0 ? LevelFromMeanSquare(gated / count) : -144.0;
+    }
+};
+
+// Levels that repeat (many blocks share one level) and levels that vary, around and below both
+// gates, over a ring that wraps several times and ends in a part-filled chunk.
+TEST(GatedIntegrator, GatesTheSameBlocksAsAPlainPassOverTheRing) {
+    const uint32_t seed = 2718;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> level(-85.0, -5.0);
+    std::uniform_int_distribution<int> pick(0, 3);
+    const double repeated[] = {MeanSquareFor(-23.0), MeanSquareFor(-33.0), MeanSquareFor(-40.0)};
+    for (int32_t capacity : {1, 700, 1300}) {
+        IGatedIntegrator g;
+        IGatedIntegrator::Init(g, capacity);
+        PlainGate plain(static_cast<size_t>(capacity));
+        for (int i = 0; i < 4000; ++i) {
+            const int k = pick(rng);
+            // Stretches of loud and of quiet programme move the relative gate across the
+            // repeated levels.
+            const double shift = (i / 500) % 2 == 0 ? 0.0 : -15.0;
+            const double m = k < 3 ? repeated[k] : MeanSquareFor(level(rng) + shift);
+            const double expected = plain.Push(m);
+            IGatedIntegrator::Push(g, m);
+            // 1e-12 relative in the mean square is 4.3e-12 LU.
+            ASSERT_NEAR(g.integratedLevel.load(), expected, 5e-12)
+                << "capacity " << capacity << ", block " << i << ", seed " << seed;
+        }
+    }
 }
 
 TEST(LoudnessRange, AlternatingBlocksGiveTenLu) {
