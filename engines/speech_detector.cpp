@@ -119,6 +119,14 @@ std::size_t ResamplerBytes(const ResamplerRow& row) {
            AlignUp(static_cast<std::size_t>(RingSlots(row)) * sizeof(float));
 }
 
+// Floats per stream of the resampler without interpolation: the taps - 1 samples before a pass
+// and its inputs, split into M streams; 0 where the row interpolates.
+int32_t StreamLength(const ResamplerRow& row) {
+    if (row.interpolation != 1)
+        return 0;
+    return (row.taps - 1 + row.inputsPerPass + row.decimation - 1) / row.decimation;
+}
+
 int32_t FifoCapacity(const ResamplerRow& row, int32_t blockSize) {
     return 2 * (blockSize > row.inputsPerPass ? blockSize : row.inputsPerPass);
 }
@@ -126,7 +134,7 @@ int32_t FifoCapacity(const ResamplerRow& row, int32_t blockSize) {
 // Byte offsets of the parts inside the state block, in memory order.
 struct Layout {
     std::size_t slope, decisions, energyPeriodicity, energy, variance, flux, crossingA, crossingB;
-    std::size_t resampler, resamplerRing, input, staging, output, fifo, fifoData, total;
+    std::size_t resampler, resamplerRing, streams, input, staging, output, fifo, fifoData, total;
 };
 
 Layout MakeLayout(const ResamplerRow& row, int32_t blockSize) {
@@ -148,6 +156,7 @@ Layout MakeLayout(const ResamplerRow& row, int32_t blockSize) {
     l.resampler = at;
     l.resamplerRing = l.resampler + AlignUp(sizeof(SpeechResampler));
     at += ResamplerBytes(row);
+    l.streams = place(static_cast<std::size_t>(StreamLength(row)) * row.decimation * sizeof(float));
     l.input = place(static_cast<std::size_t>(blockSize) * sizeof(float));
     l.staging = place(static_cast<std::size_t>(row.inputsPerPass) * sizeof(float));
     l.output = place(kSpeechPassLength * sizeof(float));
@@ -234,6 +243,58 @@ void Resample(SpeechResampler& r, const float* staging, int32_t count, float* ou
         r.pendingFlag = 0;
     }
     r.phase = phase;
+    r.writePosition = write;
+}
+
+// True when the pass can take the resampler without interpolation: primed, at phase 1 (where
+// every pass after the first starts) and with no sample pending, so that output j is the sum
+// over k = 0 .. taps - 2 of table[1 + k] times the input M j - k samples after the newest one
+// before the pass, and the pass takes M inputs per output. The rows without interpolation
+// decimate by 2 or 3.
+bool DecimatesOnly(const SpeechResampler& r, int32_t count) {
+    return r.streams != nullptr && r.interpolation == 1 && r.primed != 0 && r.phase == 1 &&
+           r.pendingFlag == 0 && (r.decimation == 2 || r.decimation == 3) &&
+           count == r.outputsPerPass * r.decimation;
+}
+
+// The same outputs as Resample for such a pass, each sum added in the same order, with the
+// outputs summed side by side: the inputs are split into M streams of every M-th sample, in
+// which neighbouring outputs read neighbouring samples.
+template <int32_t kM>
+void ResampleDecimating(SpeechResampler& r, const float* staging, float* out) {
+    const int32_t history = r.taps - 1;
+    const int32_t count = r.inputsPerPass;
+    const int32_t length = (history + count + kM - 1) / kM;
+    float* streams = r.streams;
+    // Sample n of the run (the history first, its oldest at 0) goes to stream n % M at n / M.
+    const auto put = [streams, length](int32_t n, float v) {
+        streams[(n % kM) * length + n / kM] = v;
+    };
+    for (int32_t k = 0; k < history; ++k)
+        put(history - 1 - k, r.ring[(r.writePosition - k) & r.ringMask]);
+    for (int32_t i = 0; i < count; ++i)
+        put(history + i, staging[i]);
+
+    // Each output adds its products from k = 0 up; all outputs take tap k before any takes
+    // tap k + 1.
+    const float* taps = r.table + 1;
+    const int32_t outputs = r.outputsPerPass;
+    std::fill(out, out + outputs, 0.0f);
+    for (int32_t k = 0; k < history; ++k) {
+        // Output j reads sample n + M j of the run, n = history - 1 - k, which is entry
+        // n / M + j of stream n % M.
+        const int32_t n = history - 1 - k;
+        const float* s = streams + (n % kM) * length + n / kM;
+        const float c = taps[k];
+        for (int32_t j = 0; j < outputs; ++j)
+            out[j] += c * s[j];
+    }
+
+    int32_t write = r.writePosition;
+    for (int32_t i = 0; i < count; ++i) {
+        write = (write + 1) & r.ringMask;
+        r.ring[write] = staging[i];
+    }
     r.writePosition = write;
 }
 
@@ -352,6 +413,7 @@ int32_t SpeechDetectorInit(SpeechDetector* state, int32_t sampleRate, int32_t bl
     r.ringMask = r.ringSlots - 1;
     r.table = CoefficientTable(sampleRate);
     r.ring = PartAt<float>(state, l.resamplerRing);
+    r.streams = StreamLength(*row) > 0 ? PartAt<float>(state, l.streams) : nullptr;
 
     SpeechFifo& f = *state->fifo;
     f.data = PartAt<float>(state, l.fifoData);
@@ -388,7 +450,12 @@ int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32
         if (silent)
             std::memset(state->staging, 0, static_cast<std::size_t>(take) * sizeof(float));
 
-        Resample(r, state->staging, take, state->output);
+        if (DecimatesOnly(r, take) && r.decimation == 2)
+            ResampleDecimating<2>(r, state->staging, state->output);
+        else if (DecimatesOnly(r, take))
+            ResampleDecimating<3>(r, state->staging, state->output);
+        else
+            Resample(r, state->staging, take, state->output);
         MeasurePass(state);
 
         if (++state->passCounter == kSpeechPassesPerDecision) {

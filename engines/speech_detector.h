@@ -99,6 +99,10 @@ struct SpeechResampler {
     float* ring;
     float pendingSample;
     int32_t primed;
+    // Without interpolation (L = 1): room for the taps - 1 samples before a pass and the pass's
+    // inputs, split into M streams of every M-th sample, so that neighbouring outputs read
+    // neighbouring samples. nullptr where L > 1.
+    float* streams;
 };
 
 // Input FIFO; followed in the block by its capacity floats of data.
