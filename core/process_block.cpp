@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/nivolux5nogpu.h"
+#include "engines/finite_sample.h"
 
 namespace {
 
@@ -152,13 +153,22 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
                 double* dst = out[k] ? out[k] + start : nullptr;
                 if (selected & (1u << k)) {
                     double* r = mEBURun[k];
-                    if (src)
+                    // The output carries every sample as it came; the engine measures one
+                    // that is not finite as silence.
+                    if (src && dst) {
+                        for (int32_t j = 0; j < frames; ++j) {
+                            const double y = src[j] * gain;
+                            dst[j] = y;
+                            r[j] = FiniteSample(y);
+                        }
+                    } else if (src) {
                         for (int32_t j = 0; j < frames; ++j)
-                            r[j] = src[j] * gain;
-                    else
+                            r[j] = FiniteSample(src[j] * gain);
+                    } else {
                         std::fill(r, r + frames, 0.0);
-                    if (dst)
-                        std::copy(r, r + frames, dst);
+                        if (dst)
+                            std::fill(dst, dst + frames, 0.0);
+                    }
                     runs[k] = r;
                 } else if (noOutputLink == 1 && dst) {
                     if (!src)

@@ -1,6 +1,7 @@
 #include "engines/dial_meter.h"
 
 #include "engines/channel_peak.h"
+#include "engines/finite_sample.h"
 #include "engines/loudness_level.h"
 
 #include <algorithm>
@@ -14,18 +15,16 @@ constexpr double kSurroundWeight = 1.41;
 constexpr double kShortestSWindowMs = 10.0;
 constexpr double kLongestSWindowMs = 99999.0;
 
-// Inputs outside the layout are zeroed before anything else, so they reach no filter and no sum.
-// Layouts beyond "5.1" keep all six.
-void ZeroUnused(int32_t layout, double& x1, double& x2, double& x3, double& x4,
+// Inputs outside the layout, and samples that are not finite, are zeroed before anything else,
+// so they reach no filter and no sum. Layouts beyond "5.1" keep all six.
+void ZeroUnused(int32_t layout, double& x0, double& x1, double& x2, double& x3, double& x4,
                 double& x5) noexcept {
-    if (layout < 1)
-        x1 = 0.0;
-    if (layout < 2)
-        x2 = x3 = 0.0;
-    if (layout < 3)
-        x4 = 0.0;
-    if (layout < 4)
-        x5 = 0.0;
+    x0 = FiniteSample(x0);
+    x1 = layout < 1 ? 0.0 : FiniteSample(x1);
+    x2 = layout < 2 ? 0.0 : FiniteSample(x2);
+    x3 = layout < 2 ? 0.0 : FiniteSample(x3);
+    x4 = layout < 3 ? 0.0 : FiniteSample(x4);
+    x5 = layout < 4 ? 0.0 : FiniteSample(x5);
 }
 
 // K-weighting of one channel, the high-pass first and then the shelf.
@@ -87,7 +86,7 @@ void IDIALMeter::Reset(IDIALMeter& m) noexcept {
 
 void IDIALMeter::Process(IDIALMeter& m, double x0, double x1, double x2, double x3, double x4,
                          double x5, int32_t layout, int32_t run) noexcept {
-    ZeroUnused(layout, x1, x2, x3, x4, x5);
+    ZeroUnused(layout, x0, x1, x2, x3, x4, x5);
 
     const double y0 = KWeight(m.highPass[0], m.shelf[0], x0);
     double y1 = x1, y2 = x2, y3 = x3, y4 = x4, y5 = x5;
@@ -155,7 +154,7 @@ void IDIALMeter::Process(IDIALMeter& m, double x0, double x1, double x2, double 
 
 void IDIALMeter::ProcessPeak(IDIALMeter& m, double x0, double x1, double x2, double x3, double x4,
                              double x5, int32_t layout, uint8_t truePeak) noexcept {
-    ZeroUnused(layout, x1, x2, x3, x4, x5);
+    ZeroUnused(layout, x0, x1, x2, x3, x4, x5);
     const bool tp = truePeak != 0;
     ProcessChannelPeak(m.truePeak[0], m.ballistics[0], m.clip[0], x0, tp);
     if (layout > 0)

@@ -14,7 +14,8 @@
 // Dialogue loudness for the layouts 0 "1.0", 1 "2.0", 2 "4.0", 3 "4.1" and 4 "5.1": K-weighted
 // power into a momentary (400 ms) window and an S-window of adjustable length, an unweighted mono
 // downmix into 100 ms frames for the speech detector, the loudness of the speech frames averaged
-// by the speech-gated integrator, two loudness ranges and a peak meter per channel.
+// by the speech-gated integrator, two loudness ranges and a peak meter per channel. A sample that
+// is not finite is measured as 0.
 struct IDIALMeter {
     static constexpr int32_t kChannels = 6;
     static constexpr int32_t kBlockCapacity = 36000; // one hour of 100 ms blocks

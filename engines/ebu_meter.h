@@ -13,6 +13,10 @@
 // Loudness for the layouts 0 "1.0", 1 "2.0", 2 "4.0", 3 "4.1" and 4 "5.1": K-weighting per
 // channel, momentary (400 ms) and short-term (3 s) windows, gated integrated loudness, loudness
 // range, and a true-peak or sample-peak meter per channel.
+//
+// Samples must be finite: a NaN or an infinity would stay in the filters and windows until the
+// next Reset. The plug-in's block processing measures such samples as silence in the runs it
+// copies anyway, which keeps the test out of the vector loops here.
 struct IEBUMeter {
     static constexpr int32_t kChannels = 6;
     static constexpr int32_t kBlockCapacity = 36000; // one hour of 100 ms blocks

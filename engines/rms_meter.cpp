@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engines/channel_peak.h"
+#include "engines/finite_sample.h"
 #include "engines/loudness_level.h"
 #include "engines/sample_count.h"
 
@@ -159,8 +160,10 @@ void IRMSMeter::Process(IRMSMeter& m, double w0, double w1, double w2, double w3
     SurroundWeights(weightingClass, channelConfig, weight);
     const Selection sel = Select(channelConfig);
     double v = 0.0;
-    for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
-        v += x[c] * x[c] * weight[c];
+    for (int32_t c = sel.first; c < sel.first + sel.count; ++c) {
+        const double xc = FiniteSample(x[c]);
+        v += xc * xc * weight[c];
+    }
     const int32_t mode = m.mode.load(std::memory_order_relaxed);
     if ((mode == kAes17 || mode == kAvg) && sel.count > 0)
         v = v / static_cast<double>(sel.count);
@@ -220,12 +223,13 @@ void IRMSMeter::ProcessPeak(IRMSMeter& m, double x0, double x1, double x2, doubl
                             double x5, double truePeak, int32_t channelConfig) noexcept {
     const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
     const Selection sel = Select(channelConfig);
-    if (truePeak != 0.0)
-        for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
-            ITruePeakDetector::Process(m.truePeak[c], x[c]);
     double peak = 0.0;
-    for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
-        peak = std::max(peak, std::fabs(x[c]));
+    for (int32_t c = sel.first; c < sel.first + sel.count; ++c) {
+        const double xc = FiniteSample(x[c]);
+        if (truePeak != 0.0)
+            ITruePeakDetector::Process(m.truePeak[c], xc);
+        peak = std::max(peak, std::fabs(xc));
+    }
     m.peak = peak;
     StoreMax(m.peakMaximum, peak);
 }
@@ -235,7 +239,7 @@ void IRMSMeter::ProcessBallistics(IRMSMeter& m, double x0, double x1, double x2,
     const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
     const Selection sel = Select(channelConfig);
     for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
-        ProcessChannelPeak(m.truePeak[c], m.ballistics[c], m.clip[c], x[c], false);
+        ProcessChannelPeak(m.truePeak[c], m.ballistics[c], m.clip[c], FiniteSample(x[c]), false);
 }
 
 double IRMSMeter::GetRMS(const IRMSMeter& m) noexcept {

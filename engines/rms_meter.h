@@ -19,7 +19,7 @@
 // Per sample while RMS is the active type the plug-in calls ProcessBallistics; while the
 // measurement runs it then calls ProcessPeak, runs the six samples through the six
 // IWeightingFilter banks and calls Process with the filtered samples. The read-outs are for the
-// idle thread: the fields they use are atomic.
+// idle thread: the fields they use are atomic. A sample that is not finite is measured as 0.
 struct IRMSMeter {
     static constexpr int32_t kChannels = 6;
 

@@ -1,5 +1,7 @@
 #include "engines/weighting_filter.h"
 
+#include "engines/finite_sample.h"
+
 #include <cmath>
 
 namespace {
@@ -127,6 +129,7 @@ void IWeightingFilter::Reset(IWeightingFilter& f) noexcept {
 }
 
 double IWeightingFilter::Process(IWeightingFilter& f, double x) noexcept {
+    x = FiniteSample(x);
     IBiquadSection* s = f.slots;
     switch (f.type) {
     case kBs1770: {

@@ -28,6 +28,7 @@ struct IWeightingFilter {
     static void Init(IWeightingFilter& f, int32_t type, double fs) noexcept;
     // Clears the state of every section; designs and gain stay.
     static void Reset(IWeightingFilter& f) noexcept;
-    // Filters one sample; "---" (and any unknown type) returns it unchanged.
+    // Filters one sample; "---" (and any unknown type) returns it unchanged. A sample that is
+    // not finite is filtered as 0, so it never reaches the sections' state.
     static double Process(IWeightingFilter& f, double x) noexcept;
 };

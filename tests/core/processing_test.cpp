@@ -1,4 +1,6 @@
 #include <cmath>
+#include <limits>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -222,3 +224,79 @@ TEST(TransportSync, UnknownTempoKeepsTheMeasurementRunning) {
     EXPECT_TRUE(h.plug().TransportRunning());
     EXPECT_GT(EbuMomentary(h.plug()), -10.0);
 }
+
+namespace {
+
+struct NonFiniteCase {
+    const char* name;
+    int type;
+    int weighting; // "RMS Weighting Filer Mode"
+    int firstOutput;
+    int outputs;
+    int liveOutput; // a running level that the bad samples would stop
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteInputTest : public ::testing::TestWithParam<NonFiniteCase> {};
+
+// Runs 20 s of a stereo 1 kHz sine through the plug-in in place, with a NaN at 1 s on the left
+// and +Inf at 10 s on the right when `spoiled`; gives the type's output parameters.
+std::vector<double> MeasureTwentySeconds(const NonFiniteCase& c, bool spoiled, Audio& kept) {
+    PlugHarness h;
+    h.SetFromHost(kType, c.type);
+    h.SetFromHost(kRMSWFilterMode, c.weighting);
+    h.SetFromHost(kRMSChannelConfig, 0); // Stereo
+    h.SetFromHost(kEBUChannelConfig, 1); // 2.0
+    h.SetFromHost(kDIALChannelConfig, 1);
+    h.SetFromHost(kTruePeak, 1);
+    h.SetFromHost(kWriteAutomationData, 1);
+    constexpr int kBlock = 480;
+    Audio block = Sine(2, kBlock, 0.3);
+    kept.assign(2, std::vector<double>(2, 0.0));
+    for (int start = 0; start < 20 * 48000; start += kBlock) {
+        Audio audio = block;
+        if (spoiled && start == 48000)
+            audio[0][0] = std::numeric_limits<double>::quiet_NaN();
+        if (spoiled && start == 480000)
+            audio[1][0] = std::numeric_limits<double>::infinity();
+        h.Process(audio, nullptr);
+        if (start == 48000)
+            kept[0][0] = audio[0][0];
+        if (start == 480000)
+            kept[1][0] = audio[1][0];
+    }
+    h.host.OnIdleTick();
+    std::vector<double> values;
+    for (int i = 0; i < c.outputs; ++i)
+        values.push_back(h.Value(c.firstOutput + i));
+    return values;
+}
+
+} // namespace
+
+// The bad samples sit on zero crossings of the sine, so measured as 0 they leave even the
+// peak read-outs where the clean sine puts them; the outputs still carry them unchanged.
+TEST_P(NonFiniteInputTest, OneBadSampleIsMeasuredAsSilenceAndPassedOn) {
+    const NonFiniteCase& c = GetParam();
+    Audio cleanOut;
+    Audio spoiledOut;
+    const std::vector<double> clean = MeasureTwentySeconds(c, false, cleanOut);
+    const std::vector<double> spoiled = MeasureTwentySeconds(c, true, spoiledOut);
+    EXPECT_GT(clean[static_cast<size_t>(c.liveOutput - c.firstOutput)], -60.0);
+    for (int i = 0; i < c.outputs; ++i)
+        EXPECT_NEAR(spoiled[static_cast<size_t>(i)], clean[static_cast<size_t>(i)], 0.1)
+            << "output " << c.firstOutput + i;
+    EXPECT_TRUE(std::isnan(spoiledOut[0][0]));
+    EXPECT_TRUE(std::isinf(spoiledOut[1][0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, NonFiniteInputTest,
+    ::testing::Values(NonFiniteCase{"RmsUnweighted", kTypeRMS, 0, kOutRMSIL, 6, kOutRMSML},
+                      NonFiniteCase{"RmsBs1770", kTypeRMS, 1, kOutRMSIL, 6, kOutRMSML},
+                      NonFiniteCase{"RmsLeqA", kTypeRMS, 2, kOutRMSIL, 6, kOutRMSML},
+                      NonFiniteCase{"RmsLeqM", kTypeRMS, 5, kOutRMSIL, 6, kOutRMSML},
+                      NonFiniteCase{"Ebu", kTypeEBU, 0, kOutEBUIL, 7, kOutEBUML},
+                      NonFiniteCase{"Dial", kTypeDIAL, 0, kOutDIALIL, 7, kOutDIALSL}),
+    [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });

@@ -370,14 +370,18 @@ std::vector<double> Noise(uint32_t seed, size_t n) {
 
 TEST(WeightingFilter, NonePassesSamplesBitExactly) {
     std::vector<double> in = Noise(11, 1000);
-    in.insert(in.end(), {0.0, -0.0, 1e-310, -1e-310, 1e300, std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()});
+    in.insert(in.end(), {0.0, -0.0, 1e-310, -1e-310, 1e300, -1e300});
     for (double fs : {44100.0, 384000.0}) {
         IWeightingFilter f = Bank(IWeightingFilter::kNone, fs);
         for (double x : in) {
             const double y = IWeightingFilter::Process(f, x);
             ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "seed 11, value " << x;
         }
+        // Samples that are not finite are filtered as silence.
+        for (double x :
+             {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+              std::numeric_limits<double>::quiet_NaN()})
+            EXPECT_EQ(IWeightingFilter::Process(f, x), 0.0) << x;
     }
 }
 
@@ -412,9 +416,9 @@ TEST_P(RateTest, ResetAfterNanRestoresFreshOutput) {
         IWeightingFilter fresh = Bank(type, fs);
         IWeightingFilter used = fresh;
         IWeightingFilter::Process(used, 0.3);
-        const double poisoned =
+        const double filtered =
             IWeightingFilter::Process(used, std::numeric_limits<double>::quiet_NaN());
-        EXPECT_TRUE(std::isnan(poisoned));
+        EXPECT_TRUE(std::isfinite(filtered)); // the NaN is filtered as 0
         IWeightingFilter::Reset(used);
         for (double x : in)
             ASSERT_EQ(IWeightingFilter::Process(used, x), IWeightingFilter::Process(fresh, x));
