@@ -4,6 +4,10 @@
 
 void Fail(const std::string& message) { throw UsageError{message}; }
 
+void PrintError(const std::string& message) {
+    std::fprintf(stderr, "nivolux: %s\n", message.c_str());
+}
+
 void PrintUsage(FILE* out) {
     std::fputs("usage:\n"
                "  nivolux measure FILE... [--type rms|ebu|dial] [--set \"NAME=VALUE\"]... "
@@ -29,6 +33,13 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
             Fail(std::string("option ") + argv[i] + " needs a value");
         return argv[++i];
     };
+    auto path = [&](int& i) -> std::string {
+        const std::string option = argv[i];
+        std::string p = value(i);
+        if (p.empty())
+            Fail("option " + option + " needs a file path, not an empty text");
+        return p;
+    };
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--type")
@@ -52,11 +63,11 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
         } else if (a == "--json")
             o.json = true;
         else if (a == "--automation")
-            o.automationPath = value(i);
+            o.automationPath = path(i);
         else if (a == "--preset-file")
-            o.presetFile = value(i);
+            o.presetFile = path(i);
         else if (a == "--save-preset")
-            o.savePreset = value(i);
+            o.savePreset = path(i);
         else if (a == "--plugin")
             o.plugin = value(i);
         else if (a.size() > 1 && a[0] == '-' && a != "-")

@@ -29,6 +29,8 @@ struct UsageError {
 };
 
 [[noreturn]] void Fail(const std::string& message);
+// Prints one error line on stderr, as every refusal of nivolux reads.
+void PrintError(const std::string& message);
 
 void PrintUsage(FILE* out);
 Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
             return CommandState(o);
         Fail("unknown command '" + o.command + "' (measure, info or state)");
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "nivolux: %s\n", e.message.c_str());
+        PrintError(e.message);
         return kExitUsage;
     }
 }

@@ -9,13 +9,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
 constexpr double kSilenceDb = -144.0;
-constexpr double kIdleFlushSec = 0.1;   // lets the plug-in write the values of the last block
+// Idle time after the audio, so the plug-in's timer writes what the last blocks raised.
+constexpr double kIdleFlushSec = 0.1;
+// The plug-in writes its output parameters once per this much audio.
+constexpr double kOutputIntervalSec = 0.05;
 constexpr double kProgressMinSec = 5.0; // files shorter than this show no progress line
 constexpr int kSupportedChannels[] = {1, 2, 4, 5, 6};
+constexpr const char* kOutputPrefix = "OUT:";
 
 std::string TypeText(const std::string& type) {
     if (type == "rms")
@@ -30,12 +35,39 @@ std::string TypeText(const std::string& type) {
 // Indices of the output parameters of one measurement type ("OUT:EBU IL", ...), in index order.
 std::vector<int> OutputParams(const PluginHost& host, const std::string& typeText) {
     std::vector<int> out;
-    const std::string prefix = "OUT:" + typeText + " ";
+    const std::string prefix = kOutputPrefix + typeText + " ";
     const auto& params = host.Params();
     for (size_t i = 0; i < params.size(); ++i)
         if (params[i].title.rfind(prefix, 0) == 0)
             out.push_back(static_cast<int>(i));
     return out;
+}
+
+// What every file is measured with. It is checked once, against an instance of its own,
+// before the first file, so a bad setting or preset stops the command before any result.
+struct MeasurePlan {
+    std::vector<uint8_t> presetState;              // empty without --preset-file
+    std::vector<Setting> settings;                 // --type, then every --set in order
+    std::vector<std::pair<double, Setting>> timed; // by time
+};
+
+MeasurePlan Prepare(const Options& o) {
+    MeasurePlan plan;
+    const std::unique_ptr<PluginHost> host = OpenPlugin(o.plugin);
+    std::string error;
+    if (!o.presetFile.empty() &&
+        !PresetFileToState(o.presetFile, host->Info(), plan.presetState, error))
+        Fail(error);
+    if (!o.type.empty())
+        plan.settings.push_back(ParseSetting(*host, "Type=" + TypeText(o.type)));
+    for (const auto& s : o.sets)
+        plan.settings.push_back(ParseSetting(*host, s));
+    plan.settings.push_back(ParseSetting(*host, "WriteAutomationData=On"));
+    for (const auto& [sec, text] : o.timedSets)
+        plan.timed.emplace_back(sec, ParseSetting(*host, text));
+    std::stable_sort(plan.timed.begin(), plan.timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return plan;
 }
 
 struct OutputValue {
@@ -46,11 +78,11 @@ struct OutputValue {
 
 struct FileResult {
     std::string file;
+    std::string error; // the file could not be measured
     double sampleRate = 0.0;
     int channels = 0;
     std::string type;
     std::vector<OutputValue> outputs;
-    std::vector<AutomationRow> automation;
 };
 
 void CheckChannels(const AudioFileReader& reader, const std::string& file) {
@@ -61,23 +93,11 @@ void CheckChannels(const AudioFileReader& reader, const std::string& file) {
          " channels; the plug-in takes 1, 2, 4, 5 or 6");
 }
 
-void ApplyPresetFile(PluginHost& host, const std::string& path) {
-    std::string error;
-    std::vector<uint8_t> state;
-    if (!PresetFileToState(path, state, error))
-        Fail(error);
-    if (!host.SetState(state, error))
-        Fail(error);
-}
-
-void SavePreset(PluginHost& host, const std::string& path) {
-    std::string error;
-    std::vector<uint8_t> state;
-    if (!host.GetState(state, error) || !StateToPresetFile(state, path, error))
-        Fail(error);
-}
-
-FileResult MeasureFile(const Options& o, const std::string& file) {
+// Plays one file through a fresh instance. Every value the plug-in reports goes to the CSV as
+// it arrives; only the last value of each parameter is kept, so memory does not grow with the
+// length of the file. Ends with Fail when the file cannot be measured.
+FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::string& file,
+                       AutomationCsv* csv, std::string& presetText) {
     AudioFileReader reader;
     std::string error;
     if (!reader.Open(file, error))
@@ -86,54 +106,56 @@ FileResult MeasureFile(const Options& o, const std::string& file) {
 
     const std::unique_ptr<PluginHost> plugin = OpenPlugin(o.plugin);
     PluginHost& host = *plugin;
-    if (!o.presetFile.empty())
-        ApplyPresetFile(host, o.presetFile);
-    if (!o.type.empty())
-        ApplySetting(host, "Type=" + TypeText(o.type));
-    for (const auto& s : o.sets)
-        ApplySetting(host, s);
-    ApplySetting(host, "WriteAutomationData=On");
+    if (!plan.presetState.empty() && !host.SetState(plan.presetState, error))
+        Fail("preset file '" + o.presetFile + "': " + error);
+    for (const Setting& s : plan.settings)
+        host.SetParam(s.index, s.normalized);
 
-    if (!host.Start(reader.SampleRate(), reader.Channels(), o.block, error))
-        Fail(error);
+    const double rate = reader.SampleRate();
+    if (!host.Start(rate, reader.Channels(), o.block, error))
+        Fail("'" + file + "': " + error);
 
-    FileResult r;
-    r.file = file;
-    r.sampleRate = reader.SampleRate();
-    r.channels = reader.Channels();
     const auto& params = host.Params();
+    std::vector<double> lastValue(params.size(), std::numeric_limits<double>::quiet_NaN());
     std::vector<RecordedEdit> edits;
-    const auto record = [&] {
+    const std::string rowFile = o.files.size() > 1 ? file : std::string();
+    // True when the plug-in wrote its outputs after the last audio it was given.
+    bool outputsWritten = false;
+    const auto collect = [&] {
         host.TakeEdits(edits);
-        for (const RecordedEdit& e : edits)
-            r.automation.push_back({o.files.size() > 1 ? file : std::string(), e.timeSec,
-                                    params[static_cast<size_t>(e.paramIndex)].title,
-                                    host.ToPlain(e.paramIndex, e.normalized)});
+        for (const RecordedEdit& e : edits) {
+            const HostParam& p = params[static_cast<size_t>(e.paramIndex)];
+            const double value = host.ToPlain(e.paramIndex, e.normalized);
+            lastValue[static_cast<size_t>(e.paramIndex)] = value;
+            if (csv)
+                csv->Row(rowFile, e.timeSec, p.title, value);
+            if (p.title.rfind(kOutputPrefix, 0) == 0)
+                outputsWritten = true;
+        }
+    };
+    std::vector<std::vector<double>> block;
+    const auto play = [&](int frames) {
+        host.Process(block, frames);
+        outputsWritten = false;
+        host.AdvanceIdle(frames / rate);
+        collect();
     };
 
-    const double totalSec = reader.SampleRate() > 0 ? reader.Frames() / reader.SampleRate() : 0;
+    const double totalSec = rate > 0 ? reader.Frames() / rate : 0;
     const bool progress = !o.json && isatty(STDERR_FILENO) && totalSec > kProgressMinSec;
-    std::vector<std::vector<double>> block;
     int64_t done = 0;
     int lastPercent = -1;
-    // Every timed setting is checked before the first block, so a bad one stops nothing midway.
-    std::vector<std::pair<double, Setting>> timed;
-    for (const auto& [sec, text] : o.timedSets)
-        timed.emplace_back(sec, ParseSetting(host, text));
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     size_t nextTimed = 0;
     for (;;) {
         // A timed setting lands in the first block that starts at or after its time.
-        for (; nextTimed < timed.size() && timed[nextTimed].first * reader.SampleRate() <= done;
+        for (; nextTimed < plan.timed.size() && plan.timed[nextTimed].first * rate <= done;
              ++nextTimed)
-            host.SetParam(timed[nextTimed].second.index, timed[nextTimed].second.normalized);
+            host.SetParam(plan.timed[nextTimed].second.index,
+                          plan.timed[nextTimed].second.normalized);
         const int n = reader.Read(block, o.block);
         if (n <= 0)
             break;
-        host.Process(block, n);
-        host.AdvanceIdle(n / reader.SampleRate());
-        record();
+        play(n);
         done += n;
         if (progress && reader.Frames() > 0) {
             const int percent = static_cast<int>(100 * done / reader.Frames());
@@ -146,20 +168,41 @@ FileResult MeasureFile(const Options& o, const std::string& file) {
     if (progress)
         std::fprintf(stderr, "\r%s: done\n", file.c_str());
     host.AdvanceIdle(kIdleFlushSec);
+    collect();
+    // What the plug-in measured after its last write would never be reported: silence up to
+    // its next write (at most one interval, the transport still running) reports all of it.
+    const auto padFrames = static_cast<int64_t>(std::ceil(kOutputIntervalSec * rate));
+    for (int64_t padded = 0; !outputsWritten && padded < padFrames;) {
+        const int n = static_cast<int>(std::min<int64_t>(o.block, padFrames - padded));
+        for (auto& channel : block)
+            std::fill(channel.begin(), channel.end(), 0.0);
+        play(n);
+        padded += n;
+        if (padded >= padFrames) {
+            host.AdvanceIdle(kIdleFlushSec);
+            collect();
+        }
+    }
     host.Stop();
-    record();
+    collect();
 
+    FileResult r;
+    r.file = file;
+    r.sampleRate = rate;
+    r.channels = reader.Channels();
     r.type = ActiveType(host);
     for (int index : OutputParams(host, r.type)) {
         const HostParam& p = params[static_cast<size_t>(index)];
-        double value = host.ToPlain(index, host.CurrentNormalized(index));
-        for (const auto& row : r.automation)
-            if (row.parameter == p.title)
-                value = row.value;
+        const double last = lastValue[static_cast<size_t>(index)];
+        const double value =
+            std::isnan(last) ? host.ToPlain(index, host.CurrentNormalized(index)) : last;
         r.outputs.push_back({p.title, p.units, value});
     }
-    if (!o.savePreset.empty())
-        SavePreset(host, o.savePreset);
+    if (!o.savePreset.empty()) {
+        std::vector<uint8_t> state;
+        if (!host.GetState(state, error) || !StateToPresetText(state, presetText, error))
+            Fail(error);
+    }
     return r;
 }
 
@@ -174,52 +217,76 @@ std::string FormatLevel(double v) {
     return text;
 }
 
-} // namespace
-
-int CommandMeasure(const Options& o) {
-    if (o.files.empty())
-        Fail("measure needs at least one audio file");
-    // Check every file before measuring any, so a bad file never leaves half the results.
-    for (const auto& f : o.files) {
-        AudioFileReader reader;
-        std::string error;
-        if (!reader.Open(f, error))
-            Fail(error);
-        CheckChannels(reader, f);
-    }
-    if (!o.type.empty())
-        TypeText(o.type);
-
-    std::vector<FileResult> results;
-    for (const auto& f : o.files)
-        results.push_back(MeasureFile(o, f));
-
-    if (!o.automationPath.empty()) {
-        std::vector<AutomationRow> rows;
-        for (const auto& r : results)
-            rows.insert(rows.end(), r.automation.begin(), r.automation.end());
-        std::string error;
-        if (!WriteAutomationCsv(o.automationPath, rows, results.size() > 1, error))
-            Fail(error);
-    }
-
+void PrintResults(const Options& o, const std::vector<FileResult>& results) {
     if (o.json) {
         std::vector<JsonResult> json;
         for (const auto& r : results) {
-            JsonResult j{r.file, r.sampleRate, r.channels, r.type, {}};
+            JsonResult j{r.file, r.sampleRate, r.channels, r.type, {}, {}, r.error};
             for (const auto& out : r.outputs)
                 j.outputs.emplace_back(out.title, out.value);
             json.push_back(std::move(j));
         }
         std::fputs(FormatJson(json).c_str(), stdout);
-        return 0;
+        return;
     }
     for (const auto& r : results) {
+        if (!r.error.empty())
+            continue;
         std::printf("%s  (%g Hz, %d ch, type %s)\n", r.file.c_str(), r.sampleRate, r.channels,
                     r.type.c_str());
         for (const auto& out : r.outputs)
             std::printf("  %-22s %8s %s\n", out.title.c_str(), FormatLevel(out.value).c_str(),
                         out.units.c_str());
     }
-    return 0;
+}
+
+} // namespace
+
+int CommandMeasure(const Options& o) {
+    if (o.files.empty())
+        Fail("measure needs at least one audio file");
+    const MeasurePlan plan = Prepare(o);
+    // The output files are opened before measuring, so a missing folder is found before the
+    // audio is played, not after.
+    std::string error;
+    AutomationCsv csv;
+    if (!o.automationPath.empty() && !csv.Open(o.automationPath, o.files.size() > 1, error))
+        Fail(error);
+    OutputFile preset;
+    if (!o.savePreset.empty() && !preset.Open(o.savePreset, error))
+        Fail(error);
+
+    // Each file is measured on its own: one that cannot be measured is reported and the
+    // others are still measured.
+    std::vector<FileResult> results;
+    std::string presetText;
+    bool failed = false;
+    for (const auto& f : o.files) {
+        try {
+            results.push_back(MeasureFile(o, plan, f, csv.IsOpen() ? &csv : nullptr, presetText));
+        } catch (const UsageError& e) {
+            PrintError(e.message);
+            FileResult bad;
+            bad.file = f;
+            bad.error = e.message;
+            results.push_back(std::move(bad));
+            failed = true;
+        }
+    }
+    // The output files are finished first, so a CSV sent to standard output comes before the
+    // results; their errors come after the results, which a failing write leaves in place.
+    std::vector<std::string> writeErrors;
+    if (csv.IsOpen() && !csv.Commit(error))
+        writeErrors.push_back(error);
+    if (preset.IsOpen() && !presetText.empty()) {
+        preset.Write(presetText);
+        if (!preset.Commit(error))
+            writeErrors.push_back(error);
+    }
+    PrintResults(o, results);
+    std::fflush(stdout);
+    for (const std::string& e : writeErrors)
+        PrintError(e);
+    failed = failed || !writeErrors.empty();
+    return failed ? kExitUsage : 0;
 }

@@ -1,5 +1,6 @@
 #include "host/preset_bridge.h"
 
+#include "core/preset_document.h"
 #include "host/output_files.h"
 
 #include "framework/os.h"
@@ -31,15 +32,64 @@ int32_t GetInt32(const std::vector<uint8_t>& in, size_t pos) {
     return static_cast<int32_t>(u);
 }
 
+bool TagAt(const std::vector<uint8_t>& in, size_t pos, const char* tag) {
+    return std::memcmp(in.data() + pos, tag, 4) == 0;
+}
+
+// The document text of a chunk with the plug-in's header; nullopt when the header is not
+// the plug-in's or the text runs past the end.
+std::optional<std::string_view> ChunkText(const std::vector<uint8_t>& state) {
+    if (state.size() < kTextOffset || !TagAt(state, 0, "RIFF") ||
+        GetInt32(state, 8) != kChunkVersion || !TagAt(state, 12, "NXCM") ||
+        !TagAt(state, 16, "NXCS") || GetInt32(state, 20) == 0 ||
+        GetInt32(state, 24) != kChunkVersion)
+        return std::nullopt;
+    const int32_t length = GetInt32(state, 28);
+    if (length <= 0 || static_cast<size_t>(length) > state.size() - kTextOffset)
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(state.data()) + kTextOffset,
+                            static_cast<size_t>(length));
+}
+
+// Applies the reading rules to a parsed document; `what` names the file in the message.
+bool CheckDocument(PresetDocument& doc, const PluginInfo& plugin, const std::string& what,
+                   std::string& error) {
+    std::string presetName;
+    if (!doc.CheckHeader(
+            plugin.vendor.c_str(), [&](const char* name) { return plugin.name == name; },
+            presetName)) {
+        error = what + " holds no preset of " + plugin.vendor + " " + plugin.name;
+        return false;
+    }
+    if (!doc.ForEachParam([](const char*, double) {})) {
+        error = what + " has a broken parameter list";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool PresetFileToState(const std::string& path, std::vector<uint8_t>& state, std::string& error) {
+bool PresetFileToState(const std::string& path, const PluginInfo& plugin,
+                       std::vector<uint8_t>& state, std::string& error) {
     std::vector<uint8_t> file;
     if (!ReadWholeFile(path, file, error))
         return false;
+    const std::string what = "preset file '" + path + "'";
+    const std::string data(file.begin(), file.end());
+    if (data.empty()) {
+        error = what + " is empty";
+        return false;
+    }
+    PresetDocument doc;
+    if (!doc.ParseFileData(data)) {
+        error = what + " is not a complete XML document";
+        return false;
+    }
+    if (!CheckDocument(doc, plugin, what, error))
+        return false;
     // Preset files hold the preset name in Windows-1252; the state chunk holds UTF-8.
-    const std::string text = iplug::os::Cp1252ToUtf8(
-        std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    const std::string text = iplug::os::Cp1252ToUtf8(data);
     const int32_t length = static_cast<int32_t>(text.size());
     const int32_t innerSize = 8 + length;
     const int32_t outerSize = 24 + length + (innerSize & 1);
@@ -60,25 +110,34 @@ bool PresetFileToState(const std::string& path, std::vector<uint8_t>& state, std
     return true;
 }
 
-bool StateToPresetFile(const std::vector<uint8_t>& state, const std::string& path,
-                       std::string& error) {
-    if (state.size() < kTextOffset || std::memcmp(state.data(), "RIFF", 4) != 0 ||
-        std::memcmp(state.data() + 12, "NXCM", 4) != 0 ||
-        std::memcmp(state.data() + 16, "NXCS", 4) != 0) {
+bool CheckState(const std::vector<uint8_t>& state, const PluginInfo& plugin,
+                const std::string& source, std::string& error) {
+    const std::string what = "state file '" + source + "'";
+    const std::optional<std::string_view> text = ChunkText(state);
+    if (!text) {
+        error = what + " is not a whole state of " + plugin.vendor + " " + plugin.name +
+                " (another header, or cut short)";
+        return false;
+    }
+    PresetDocument doc;
+    if (!doc.Parse(std::string(*text), false)) {
+        error = what + " holds no complete XML document";
+        return false;
+    }
+    return CheckDocument(doc, plugin, what, error);
+}
+
+bool StateToPresetText(const std::vector<uint8_t>& state, std::string& text, std::string& error) {
+    const std::optional<std::string_view> utf8 = ChunkText(state);
+    if (!utf8) {
         error = "the plug-in's state holds no preset";
         return false;
     }
-    const int32_t length = GetInt32(state, 28);
-    if (length <= 0 || kTextOffset + static_cast<size_t>(length) > state.size()) {
-        error = "the plug-in's state holds no preset";
-        return false;
-    }
-    const std::string_view utf8(reinterpret_cast<const char*>(state.data()) + kTextOffset,
-                                static_cast<size_t>(length));
-    const std::optional<std::string> cp1252 = iplug::os::Utf8ToCp1252(utf8);
+    const std::optional<std::string> cp1252 = iplug::os::Utf8ToCp1252(*utf8);
     if (!cp1252) {
         error = "the plug-in's state holds a preset name that is not UTF-8";
         return false;
     }
-    return WriteFileAtomically(path, std::vector<uint8_t>(cp1252->begin(), cp1252->end()), error);
+    text = *cp1252;
+    return true;
 }

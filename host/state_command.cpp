@@ -1,6 +1,7 @@
 #include "host/commands.h"
 #include "host/output_files.h"
 #include "host/param_setting.h"
+#include "host/preset_bridge.h"
 
 #include <cstdio>
 
@@ -30,9 +31,14 @@ int CommandState(const Options& o) {
             Fail(error);
         return 0;
     }
+    // The plug-in's state call takes a chunk whose document it cannot read, so the document
+    // is checked first: a state the plug-in would not take is refused, and nothing is set.
     std::vector<uint8_t> state;
-    if (!ReadWholeFile(o.files[0], state, error) || !host->SetState(state, error))
+    if (!ReadWholeFile(o.files[0], state, error) ||
+        !CheckState(state, host->Info(), o.files[0], error))
         Fail(error);
+    if (!host->SetState(state, error))
+        Fail("state file '" + o.files[0] + "': " + error);
     for (size_t i = 0; i < host->Params().size(); ++i) {
         const int index = static_cast<int>(i);
         std::printf("%s = %s\n", host->Params()[i].title.c_str(),

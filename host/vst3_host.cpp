@@ -5,8 +5,11 @@
 #include "vst3/vst3_unknown.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -111,11 +114,15 @@ void Vst3Host::Deactivate() {
 
 bool Vst3Host::LoadModule(const std::string& path, std::string& error) {
     const std::string lib = BundleLibrary(path);
-    if (!std::filesystem::exists(lib)) {
-        error = "plug-in not found: '" + lib + "' (build it, or give --plugin PATH)";
+    struct stat st {};
+    if (stat(lib.c_str(), &st) != 0) {
+        error = "plug-in not found: '" + lib + "': " + std::strerror(errno) +
+                " (build it, or give --plugin PATH)";
         return false;
     }
-    void* module = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // dlopen looks a name without a slash up in the library path; a plug-in path is a path.
+    const std::string file = lib.find('/') == std::string::npos ? "./" + lib : lib;
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         error = std::string("cannot load plug-in: ") + dlerror();
         return false;
@@ -344,7 +351,9 @@ bool Vst3Host::Start(double rate, int channels, int block, std::string& error) {
     mUse64 = mProcessor->canProcessSampleSize(kSample64) == kResultOk;
     ProcessSetup setup{kRealtime, mUse64 ? kSample64 : kSample32, block, rate};
     if (mProcessor->setupProcessing(setup) != kResultOk) {
-        error = "the plug-in refused the processing set-up";
+        error = "the plug-in refused the processing set-up of " +
+                std::to_string(std::lround(rate)) + " Hz with blocks of up to " +
+                std::to_string(block) + " samples";
         return false;
     }
     mChannels = channels;

@@ -38,9 +38,10 @@ protected:
     std::string Path(const std::string& name) const { return (mDir / name).string(); }
 
     // Runs nivolux with the arguments (each single-quoted for the shell) in a private data
-    // folder, so no user settings or default preset take part.
-    RunResult Run(const std::vector<std::string>& args) const {
-        std::string cmd = "XDG_DATA_HOME='" + (mDir / "data").string() + "' '" NIVOLUX_EXE "'";
+    // folder, so no user settings or default preset take part; in `folder` when one is given.
+    RunResult Run(const std::vector<std::string>& args, const std::string& folder = "") const {
+        std::string cmd = folder.empty() ? "" : "cd '" + folder + "' && ";
+        cmd += "XDG_DATA_HOME='" + (mDir / "data").string() + "' '" NIVOLUX_EXE "'";
         for (const auto& a : args)
             cmd += " '" + a + "'";
         cmd += " 2>'" + Path("stderr.txt") + "'";
@@ -118,6 +119,7 @@ TEST_F(CliTest, InfoListsParametersGroupsAndChannelConfigurations) {
 TEST_F(CliTest, BadInputGivesOneLineAndExitCodeTwo) {
     const std::string good = Sine("good.wav", 2, -20, 0.5);
     const std::string three = Sine("three.wav", 3, -20, 0.2);
+    const std::string fast = WriteWav("fast.wav", 2, 800000, 0.01, [](int, long) { return 0.0; });
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -131,6 +133,26 @@ TEST_F(CliTest, BadInputGivesOneLineAndExitCodeTwo) {
         {{"measure", good, "--type", "peak"}, "rms, ebu or dial"},
         {{"measure", good, "--plugin", Path("none.vst3")}, "plug-in not found"},
         {{"measure", good, "--automation", Path("no/such/dir/a.csv")}, "cannot write"},
+        // Output folders are checked before any file is read.
+        {{"measure", Path("missing.wav"), "--save-preset", Path("no/dir/p.nxp")},
+         "the folder '" + Path("no/dir") + "' does not exist"},
+        {{"measure", good, "--automation", ""}, "--automation needs a file path"},
+        {{"measure", good, "--save-preset", ""}, "--save-preset needs a file path"},
+        {{"measure", good, "--preset-file", ""}, "--preset-file needs a file path"},
+        // A value is a display text of the parameter, or a number that is the whole text,
+        // finite, in range and, for lists and switches, whole.
+        {{"measure", good, "--set", "EBU Channel Config=7.1"}, "out of range"},
+        {{"measure", good, "--set", "EBU Channel Config=99"}, "out of range"},
+        {{"measure", good, "--set", "Type=3"}, "out of range"},
+        {{"measure", good, "--set", "Type=1.5"}, "not one of its steps"},
+        {{"measure", good, "--set", "RMS Gain=inf"}, "not a finite number"},
+        {{"measure", good, "--set", "RMS Gain=nan"}, "not a finite number"},
+        {{"measure", good, "--set", "RMS Gain=5abc"}, "not valid"},
+        {{"measure", good, "--set", "RMS Window= 600"}, "not valid"},
+        {{"measure", good, "--set", "Type=3=4"}, "not valid"},
+        {{"measure", good, "--set-at", "1", "RMS Gain=1e999"}, "not valid"},
+        // A set-up the plug-in refuses names the file and what was refused.
+        {{"measure", fast}, "fast.wav': the plug-in refused the processing set-up of 800000 Hz"},
     };
     for (const auto& c : cases) {
         const RunResult r = Run(c.args);
@@ -287,18 +309,113 @@ TEST_F(CliTest, PresetFilesAreSavedAndAppliedThroughTheHostInterface) {
     EXPECT_NE(ReadFileText(Path("b.nxp")).find("name=\"RMS Window\" val=\"777.000000\""),
               std::string::npos);
 
-    // A preset of another vendor is refused by the plug-in: nothing of it is applied.
+    // A preset the plug-in would not take (another vendor's, an empty file) is refused with
+    // one line naming the file and why, and nothing is measured or saved.
     std::string foreign = saved;
     const size_t vendor = foreign.find("Velmorra");
     ASSERT_NE(vendor, std::string::npos);
     foreign.replace(vendor, 8, "Somebody");
     std::ofstream(Path("foreign.nxp"), std::ios::binary) << foreign;
-    ASSERT_EQ(
-        Run({"measure", file, "--preset-file", Path("foreign.nxp"), "--save-preset", Path("c.nxp")})
-            .exitCode,
-        0);
-    EXPECT_NE(ReadFileText(Path("c.nxp")).find("name=\"RMS Window\" val=\"600.000000\""),
-              std::string::npos);
+    std::ofstream(Path("empty.nxp"), std::ios::binary).flush();
+    for (const char* bad : {"foreign.nxp", "empty.nxp"}) {
+        const RunResult r =
+            Run({"measure", file, "--preset-file", Path(bad), "--save-preset", Path("c.nxp")});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("preset file '" + Path(bad) + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(fs::exists(Path("c.nxp")));
+    }
+}
+
+TEST_F(CliTest, StateLoadRefusesWhatThePlugInWouldNotTake) {
+    ASSERT_EQ(Run({"state", "save", Path("s.bin"), "--set", "RMS Window=1234"}).exitCode, 0);
+    const std::string saved = ReadFileText(Path("s.bin"));
+    std::string corrupt = saved;
+    const size_t xml = corrupt.find("<?xml");
+    ASSERT_NE(xml, std::string::npos);
+    corrupt.replace(xml, 5, "#####");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"empty.bin", ""},
+        {"header.bin", saved.substr(0, 10)},
+        {"half.bin", saved.substr(0, saved.size() / 2)},
+        {"corrupt.bin", corrupt},
+    };
+    for (const auto& [name, content] : files) {
+        std::ofstream(Path(name), std::ios::binary) << content;
+        const RunResult r = Run({"state", "load", Path(name)});
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_NE(r.err.find("state file '" + Path(name) + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << name << ": " << r.out;
+    }
+}
+
+TEST_F(CliTest, TheEndOfAFileReachesTheOutputs) {
+    // The plug-in writes its outputs every 50 ms of audio: a shorter file, and a click just
+    // before the end, are reported all the same.
+    const std::string shortTone = Sine("short.wav", 2, -20, 0.02);
+    const std::string click = WriteWav("click.wav", 1, 48000, 1.0,
+                                       [](int, long i) { return i == 48000 - 96 ? 1.0 : 0.0; });
+    const struct {
+        std::string file;
+        double peakDbfs;
+    } cases[] = {{shortTone, -20.0}, {click, 0.0}};
+    for (const auto& c : cases) {
+        const RunResult r = Run({"measure", c.file, "--type", "rms", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NEAR(JsonValue(r.out, "OUT:RMS Peak Max"), c.peakDbfs, 0.1) << r.out;
+    }
+}
+
+TEST_F(CliTest, AFailingWriteComesAfterTheResults) {
+    const std::string file = Sine("tone.wav", 2, -20, 0.5);
+    const RunResult full = Run({"measure", file, "--automation", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_NE(full.out.find("OUT:RMS IL"), std::string::npos) << full.out;
+    EXPECT_NE(full.err.find("cannot write '/dev/full'"), std::string::npos) << full.err;
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+
+    // Standard output (here a pipe) is written directly, beside the results.
+    const RunResult out = Run({"measure", file, "--automation", "/dev/stdout", "--json"});
+    ASSERT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(out.out.rfind("time_s,parameter,value\n", 0), 0u) << out.out;
+    EXPECT_NE(out.out.find("{\"file\": "), std::string::npos) << out.out;
+}
+
+TEST_F(CliTest, APlugInNameWithoutASlashIsAFileInTheCurrentFolder) {
+    fs::copy_file(NIVOLUX_MODULE, Path("plug.so"));
+    const RunResult found = Run({"info", "--plugin", "plug.so"}, mDir.string());
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_NE(found.out.find("parameters (57)"), std::string::npos);
+    const RunResult missing = Run({"info", "--plugin", "missing.so"}, mDir.string());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("'missing.so': No such file"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, SeveralFilesAreAllMeasuredAndOneBadFileFailsTheCall) {
+    const std::string a = Sine("a.wav", 2, -20, 0.5);
+    const std::string b = Sine("b.wav", 1, -30, 0.5);
+    const std::string three = Sine("three.wav", 3, -20, 0.2);
+    const RunResult json = Run({"measure", a, Path("missing.wav"), three, b, "--json"});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_EQ(std::count(json.err.begin(), json.err.end(), '\n'), 2) << json.err;
+    EXPECT_EQ(json.out.front(), '[');
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'), 6) << json.out; // 4 + 2 outputs
+    const size_t first = json.out.find("\"file\": \"" + a + "\"");
+    const size_t missing = json.out.find("\"file\": \"" + Path("missing.wav") + "\", \"error\": ");
+    const size_t bad = json.out.find("\"file\": \"" + three + "\", \"error\": ");
+    const size_t last = json.out.find("\"file\": \"" + b + "\", \"sample_rate\"");
+    EXPECT_LT(first, missing) << json.out;
+    EXPECT_LT(missing, bad) << json.out;
+    EXPECT_LT(bad, last) << json.out;
+    EXPECT_NE(last, std::string::npos) << json.out;
+
+    const RunResult text = Run({"measure", a, three, b});
+    EXPECT_EQ(text.exitCode, 2);
+    EXPECT_NE(text.out.find(a + "  ("), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(b + "  ("), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find("takes 1, 2, 4, 5 or 6"), std::string::npos) << text.err;
 }
 
 } // namespace

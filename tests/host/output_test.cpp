@@ -1,8 +1,11 @@
+#include "host_test_files.h"
+
 #include "host/output_files.h"
-#include "host/preset_bridge.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,25 +13,13 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-std::filesystem::path TempDir() {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("nivolux-host-" + std::to_string(getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
+using hosttest::EntryCount;
+using hosttest::ReadText;
+using hosttest::TempDir;
 
 TEST(HostJson, OneResultIsAnObjectSeveralAnArray) {
-    JsonResult r{"a \"b\".wav", 48000, 2, "EBU", {{"OUT:EBU IL", -23.0}, {"OUT:EBU LRA", 0.0}}};
+    JsonResult r{
+        "a \"b\".wav", 48000, 2, "EBU", {{"OUT:EBU IL", -23.0}, {"OUT:EBU LRA", 0.0}}, "", ""};
     EXPECT_EQ(FormatJson({r}),
               "{\"file\": \"a \\\"b\\\".wav\", \"sample_rate\": 48000, \"channels\": 2, "
               "\"type\": \"EBU\", \"outputs\": {\"OUT:EBU IL\": -23, \"OUT:EBU LRA\": 0}}\n");
@@ -40,12 +31,17 @@ TEST(HostJson, OneResultIsAnObjectSeveralAnArray) {
 TEST(HostCsv, RowsWithAndWithoutTheFileColumn) {
     const auto dir = TempDir();
     std::string error;
-    const std::vector<AutomationRow> rows = {{"x.wav", 0.05, "OUT:EBU ML", -23.4},
-                                             {"x.wav", 0.1, "OUT:RMS IL", -144}};
-    ASSERT_TRUE(WriteAutomationCsv((dir / "one.csv").string(), rows, false, error)) << error;
+    const auto write = [&](const std::string& name, bool withFile) {
+        AutomationCsv csv;
+        ASSERT_TRUE(csv.Open((dir / name).string(), withFile, error)) << error;
+        csv.Row("x.wav", 0.05, "OUT:EBU ML", -23.4);
+        csv.Row("x.wav", 0.1, "OUT:RMS IL", -144);
+        ASSERT_TRUE(csv.Commit(error)) << error;
+    };
+    write("one.csv", false);
     EXPECT_EQ(ReadText(dir / "one.csv"),
               "time_s,parameter,value\n0.050000,OUT:EBU ML,-23.4\n0.100000,OUT:RMS IL,-144\n");
-    ASSERT_TRUE(WriteAutomationCsv((dir / "two.csv").string(), rows, true, error)) << error;
+    write("two.csv", true);
     EXPECT_EQ(ReadText(dir / "two.csv").substr(0, 28), "file,time_s,parameter,value\n");
     std::filesystem::remove_all(dir);
 }
@@ -58,40 +54,111 @@ TEST(HostFiles, FailedWriteLeavesTheOldFileAndNoTemporary) {
     ASSERT_TRUE(WriteFileAtomically((dir / "x.bin").string(), {1, 2, 3}, error));
     ASSERT_TRUE(WriteFileAtomically((dir / "x.bin").string(), {4, 5}, error));
     EXPECT_EQ(ReadText(dir / "x.bin"), std::string("\x04\x05"));
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
-        ++files;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(EntryCount(dir), 1);
     std::filesystem::remove_all(dir);
 }
 
-struct PadCase {
-    std::string text;
-    size_t stateSize; // chunk plus the int32 bypass flag
-};
-class PresetBridgeTest : public ::testing::TestWithParam<PadCase> {};
-
-TEST_P(PresetBridgeTest, FramesTheFileAsStateAndBack) {
+TEST(HostFiles, ReplacingKeepsLinksAndPermissionsAndLeavesNoTemporary) {
+    namespace fs = std::filesystem;
     const auto dir = TempDir();
-    const auto file = dir / "p.nxp";
-    std::ofstream(file, std::ios::binary) << GetParam().text;
-    std::vector<uint8_t> state;
+    fs::create_directories(dir / "real");
+    std::ofstream(dir / "real" / "target.csv") << "old";
+    fs::permissions(dir / "real" / "target.csv",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/target.csv", dir / "link.csv");
+    fs::create_symlink("real/new.csv", dir / "dangling.csv");
     std::string error;
-    ASSERT_TRUE(PresetFileToState(file.string(), state, error)) << error;
-    ASSERT_EQ(state.size(), GetParam().stateSize);
-    EXPECT_EQ(std::string(state.begin(), state.begin() + 4), "RIFF");
-    ASSERT_TRUE(StateToPresetFile(state, (dir / "back.nxp").string(), error)) << error;
-    EXPECT_EQ(ReadText(dir / "back.nxp"), GetParam().text);
+    ASSERT_TRUE(WriteFileAtomically((dir / "link.csv").string(), {'n', 'e', 'w'}, error)) << error;
+    ASSERT_TRUE(WriteFileAtomically((dir / "dangling.csv").string(), {'x'}, error)) << error;
+
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(ReadText(dir / "real" / "target.csv"), "new");
+    EXPECT_EQ(fs::status(dir / "real" / "target.csv").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+    EXPECT_EQ(ReadText(dir / "real" / "new.csv"), "x");
+    EXPECT_EQ(EntryCount(dir / "real"), 2);
+    fs::remove_all(dir);
+}
+
+TEST(HostFiles, OpenRefusesAMissingFolderOrAFolderAndAnUncommittedFileChangesNothing) {
+    const auto dir = TempDir();
+    std::ofstream(dir / "keep.csv") << "old";
+    std::string error;
+    {
+        OutputFile file;
+        EXPECT_FALSE(file.Open((dir / "no" / "x.csv").string(), error));
+        EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+        EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+        EXPECT_FALSE(file.Open(dir.string(), error));
+        EXPECT_NE(error.find("folder"), std::string::npos) << error;
+        ASSERT_TRUE(file.Open((dir / "keep.csv").string(), error)) << error;
+        file.Write("new");
+    }
+    EXPECT_EQ(ReadText(dir / "keep.csv"), "old");
+    EXPECT_EQ(EntryCount(dir), 1);
     std::filesystem::remove_all(dir);
 }
 
-// 32 header bytes, the text, one pad byte when 8 + L is odd, then the 4-byte bypass flag.
-INSTANTIATE_TEST_SUITE_P(PadBytes, PresetBridgeTest,
-                         ::testing::Values(PadCase{"<a/>\n", 32 + 5 + 1 + 4},
-                                           PadCase{"<ab/>\n", 32 + 6 + 4}));
-
-TEST(PresetBridge, StateWithoutAChunkIsRefused) {
+TEST(HostFiles, DevicesAndPipesAreWrittenDirectly) {
+    const auto dir = TempDir();
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     std::string error;
-    EXPECT_FALSE(StateToPresetFile({'R', 'I', 'F', 'F'}, "/tmp/never-written.nxp", error));
-    EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.nxp"));
+    ASSERT_TRUE(WriteFileAtomically(fifo, {'a', 'b', 'c'}, error)) << error;
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 3);
+    EXPECT_STREQ(got, "abc");
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(WriteFileAtomically("/dev/null", {'x'}, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    // A device that refuses the text fails at the commit.
+    OutputFile full;
+    ASSERT_TRUE(full.Open("/dev/full", error)) << error;
+    full.Write("x");
+    EXPECT_FALSE(full.Commit(error));
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
 }
+
+struct CsvCase {
+    std::string field;
+    std::string written;
+};
+class HostCsvFieldTest : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(HostCsvFieldTest, QuotesWhatWouldSplitTheRow) {
+    EXPECT_EQ(CsvField(GetParam().field), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, HostCsvFieldTest,
+                         ::testing::Values(CsvCase{"plain.wav", "plain.wav"},
+                                           CsvCase{"a,b.wav", "\"a,b.wav\""},
+                                           CsvCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                           CsvCase{"cr\r.wav", "\"cr\r.wav\""},
+                                           CsvCase{"lf\n.wav", "\"lf\n.wav\""}));
+
+struct JsonNameCase {
+    std::string name;
+    std::string written; // the quoted "file" value
+};
+class HostJsonNameTest : public ::testing::TestWithParam<JsonNameCase> {};
+
+TEST_P(HostJsonNameTest, KeepsUtf8AndEscapesOtherBytes) {
+    JsonResult r;
+    r.file = GetParam().name;
+    r.error = "x";
+    EXPECT_EQ(FormatJson({r}), "{\"file\": " + GetParam().written + ", \"error\": \"x\"}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostJsonNameTest,
+    ::testing::Values(JsonNameCase{"caf\xc3\xa9.wav", "\"caf\xc3\xa9.wav\""},
+                      JsonNameCase{"a\xff.wav", "\"a\\udcff.wav\""},
+                      JsonNameCase{"latin\xe9", "\"latin\\udce9\""},             // a lone lead byte
+                      JsonNameCase{"\xc0\xaf", "\"\\udcc0\\udcaf\""},            // an overlong form
+                      JsonNameCase{"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""}, // a surrogate
+                      JsonNameCase{"tab\t", "\"tab\\u0009\""}));
