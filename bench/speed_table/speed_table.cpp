@@ -41,26 +41,29 @@ double Median(std::vector<double> v) {
 
 // ---- Programme files ----
 
-std::string ProgrammeFile(const std::string& dir, int channels, int seconds) {
-    const std::string path =
-        dir + "/programme-" + std::to_string(channels) + "ch-" + std::to_string(seconds) + "s.wav";
-    const int64_t frames = static_cast<int64_t>(seconds) * kRate;
+std::string ProgrammeFile(const std::string& dir, int channels, int seconds, int rate = kRate) {
+    std::string path =
+        dir + "/programme-" + std::to_string(channels) + "ch-" + std::to_string(seconds) + "s";
+    if (rate != kRate)
+        path.append("-").append(std::to_string(rate)).append("Hz");
+    path += ".wav";
+    const int64_t frames = static_cast<int64_t>(seconds) * rate;
     SF_INFO info{};
     if (SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info)) {
         sf_close(f);
-        if (info.frames == frames && info.channels == channels && info.samplerate == kRate)
+        if (info.frames == frames && info.channels == channels && info.samplerate == rate)
             return path;
     }
     std::fprintf(stderr, "writing %s ...\n", path.c_str());
     const std::string partial = path + ".partial";
     SF_INFO out{};
-    out.samplerate = kRate;
+    out.samplerate = rate;
     out.channels = channels;
     out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     SNDFILE* f = sf_open(partial.c_str(), SFM_WRITE, &out);
     if (!f)
         Fail("cannot write " + partial + ": " + sf_strerror(nullptr));
-    ProgrammeSignal signal(channels, kRate);
+    ProgrammeSignal signal(channels, rate);
     constexpr int64_t kChunk = 48000;
     std::vector<double> buffer(static_cast<size_t>(kChunk * channels));
     for (int64_t done = 0; done < frames; done += kChunk) {
@@ -473,20 +476,27 @@ void LengthTable(const Paths& p, int runs) {
     struct LengthCase {
         const char* name;
         std::vector<std::string> settings;
+        int channels = 2;
+        int rate = kRate;
     };
     const std::vector<LengthCase> cases = {
         {"EBU, true peak on, stereo", {"--type", "ebu"}},
         {"RMS, \"Leq(M)\", stereo", {"--type", "rms", "--set", "RMS Weighting Filer Mode=Leq(M)"}},
         {"DIAL, defaults, stereo", {"--type", "dial"}},
+        // Every value the plug-in reports goes to the CSV: the rows must not stay in memory.
+        {"RMS, --automation, 8 kHz mono",
+         {"--type", "rms", "--automation", p.dir + "/length-automation.csv"},
+         1,
+         8000},
     };
-    const std::string hour = ProgrammeFile(p.dir, 2, 3600);
-    const std::string threeHours = ProgrammeFile(p.dir, 2, 3 * 3600);
-    std::printf("\nLength: the same case on 1 h and 3 h of the stereo programme (cost ratio at "
-                "most 3.3, memory flat)\n\n");
+    std::printf("\nLength: the same case on 1 h and 3 h of the programme (cost ratio at most "
+                "3.3, memory flat)\n\n");
     std::printf("| case | 1 h (s) | 3 h (s) | ratio | max RSS 1 h | max RSS 3 h | met |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const LengthCase& c : cases) {
         std::fprintf(stderr, "length: %s\n", c.name);
+        const std::string hour = ProgrammeFile(p.dir, c.channels, 3600, c.rate);
+        const std::string threeHours = ProgrammeFile(p.dir, c.channels, 3 * 3600, c.rate);
         const Timing one = Measure(NivoluxArgs(p, hour, c.settings), runs);
         const Timing three = Measure(NivoluxArgs(p, threeHours, c.settings), runs);
         const double ratio = three.seconds / one.seconds;
