@@ -343,13 +343,7 @@ tresult IPlugVST3Component::setupProcessing(ProcessSetup& setup) {
             return kInvalidArgument;
         if (mHost.SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock) != HostSide::kOk)
             return kResultFalse;
-        mMaxBlock = setup.maxSamplesPerBlock;
-        const size_t perChannel = static_cast<size_t>(mMaxBlock);
-        mConvertStorage.assign(perChannel * 2 * kMaxChannels, 0.0);
-        for (size_t c = 0; c < static_cast<size_t>(kMaxChannels); ++c) {
-            mConvertIn[c] = mConvertStorage.data() + c * perChannel;
-            mConvertOut[c] = mConvertStorage.data() + (kMaxChannels + c) * perChannel;
-        }
+        mFloatBlocks.Prepare(setup.maxSamplesPerBlock, kMaxChannels);
         mSetupDone = true;
         return kResultOk;
     });
@@ -443,26 +437,7 @@ tresult IPlugVST3Component::process(ProcessData& data) {
             mOutputBusActive ? UsableChannels(data.outputs, data.numOutputs, false) : 0;
         float** hostIn = nIn > 0 ? data.inputs[0].channelBuffers32 : nullptr;
         float** hostOut = nOut > 0 ? data.outputs[0].channelBuffers32 : nullptr;
-        block.inputs = mConvertIn.data();
-        block.outputs = mConvertOut.data();
-        block.nInChans = nIn;
-        block.nOutChans = nOut;
-        // The double buffers start with what the host's buffers hold, so output channels the
-        // plug-in leaves untouched go back unchanged; blocks longer than the set-up size are
-        // processed in parts, the parameter changes with the first.
-        for (int start = 0; start < frames; start += mMaxBlock) {
-            const int n = std::min(mMaxBlock, frames - start);
-            for (int c = 0; c < nIn; ++c)
-                std::copy(hostIn[c] + start, hostIn[c] + start + n, mConvertIn[c]);
-            for (int c = 0; c < nOut; ++c)
-                std::copy(hostOut[c] + start, hostOut[c] + start + n, mConvertOut[c]);
-            block.nFrames = n;
-            mHost.ProcessBlock(block);
-            block.nChanges = 0;
-            for (int c = 0; c < nOut; ++c)
-                for (int i = 0; i < n; ++i)
-                    hostOut[c][start + i] = static_cast<float>(mConvertOut[c][i]);
-        }
+        mFloatBlocks.Process(mHost, block, hostIn, hostOut, nIn, nOut, frames);
     }
     if (data.outputs != nullptr)
         for (int32_t b = 0; b < data.numOutputs; ++b)

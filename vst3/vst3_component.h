@@ -3,6 +3,7 @@
 // The VST3 object of one plug-in instance: component, audio processor, edit controller and unit
 // information in one object, owning the plug-in and driving it through iplug::HostSide.
 
+#include "framework/float_blocks.h"
 #include "framework/host_side.h"
 #include "vst3/vst3_abi.h"
 #include "vst3/vst3_idle_timer.h"
@@ -155,15 +156,12 @@ private:
     bool mInputBusActive = true;
     bool mOutputBusActive = true;
     bool mSetupDone = false;
-    int mMaxBlock = 0;
     std::atomic<bool> mActive{false};
     std::atomic<bool> mProcessing{false};
 
     // Double buffers for 32-bit hosts, sized by setupProcessing, and room for one change per
     // parameter queue of a block; nothing is allocated on the audio thread.
-    std::vector<double> mConvertStorage;
-    std::array<double*, kMaxChannels> mConvertIn{};
-    std::array<double*, kMaxChannels> mConvertOut{};
+    FloatBlocks mFloatBlocks;
     std::vector<HostSide::ParamChange> mChanges;
 
     // Units: the root unit, then one per parameter group (unit id = group index + 1).
