@@ -138,18 +138,7 @@ int HostSide::ProcessBlock(const ProcessData& data) {
                 return kErrBadArgument;
     }
 
-    int result = kOk;
-    for (int i = 0; i < data.nChanges; ++i) {
-        const ParamChange& change = data.changes[i];
-        IParam* param = mPlug->GetParam(change.paramIdx);
-        if (!param || !std::isfinite(change.normalized)) {
-            result = kErrBadArgument;
-            continue;
-        }
-        param->SetNormalized(change.normalized);
-        mPlug->OnParamChange(change.paramIdx, kHost, change.sampleOffset);
-    }
-
+    const int result = ApplyParamChanges(data.changes, data.nChanges);
     if (data.nFrames > 0) {
         mPlug->mNInConnected.store(data.nInChans, std::memory_order_relaxed);
         mPlug->mNOutConnected.store(data.nOutChans, std::memory_order_relaxed);
@@ -159,15 +148,38 @@ int HostSide::ProcessBlock(const ProcessData& data) {
     return result;
 }
 
+int HostSide::ApplyParamChanges(const ParamChange* changes, int nChanges) {
+    if (nChanges < 0 || (nChanges > 0 && !changes))
+        return kErrBadArgument;
+    int result = kOk;
+    for (int i = 0; i < nChanges; ++i) {
+        const ParamChange& change = changes[i];
+        IParam* param = mPlug->GetParam(change.paramIdx);
+        if (!param || !std::isfinite(change.normalized)) {
+            result = kErrBadArgument;
+            continue;
+        }
+        param->SetNormalized(change.normalized);
+        mPlug->OnParamChange(change.paramIdx, kHost, change.sampleOffset);
+    }
+    return result;
+}
+
 int HostSide::GetState(IByteChunk& chunk) const {
     chunk.Clear();
     return mPlug->SerializeState(chunk) ? kOk : kErrRefused;
 }
 
-int HostSide::SetState(const IByteChunk& chunk, int* endPos) {
+int HostSide::SetState(const IByteChunk& chunk, int* endPos, bool* applied) {
+    const int recallsBefore = mPlug->mPresetRecalls.load(std::memory_order_relaxed);
     const int pos = mPlug->UnserializeState(chunk, 0);
     if (endPos)
         *endPos = pos;
+    // A reader that stopped at a header it does not know, or at a text cut short, may still
+    // give a position, but it recalls no parameters.
+    if (applied)
+        *applied =
+            pos > 0 && mPlug->mPresetRecalls.load(std::memory_order_relaxed) != recallsBefore;
     // A result of 0 or less means nothing was read: the state is not this plug-in's.
     if (pos <= 0)
         return kErrRefused;

@@ -88,12 +88,18 @@ public:
     // with a bad index or value is skipped and the result is kErrBadArgument after the
     // block has been processed.
     int ProcessBlock(const ProcessData& data);
+    // Applies host parameter changes outside a block (each OnParamChange with the host
+    // source), for a format whose host sets values while nothing is processed. A change with a
+    // bad index or value is skipped and the result is kErrBadArgument.
+    int ApplyParamChanges(const ParamChange* changes, int nChanges);
 
     // State chunk save and restore. SetState reads from position 0; a result above 0 is
     // success, and then the controls and the host get every value; endPos, when given,
-    // receives the position after the plug-in's state (what follows belongs to the format).
+    // receives the position after the plug-in's state (what follows belongs to the format);
+    // applied, when given, tells whether the plug-in applied a state (it recalled its
+    // parameters with the preset-recall source, as a state reader does once it has).
     int GetState(IByteChunk& chunk) const;
-    int SetState(const IByteChunk& chunk, int* endPos = nullptr);
+    int SetState(const IByteChunk& chunk, int* endPos = nullptr, bool* applied = nullptr);
 
     // Preset slots.
     int NPresets() const { return mPlug->NPresets(); }

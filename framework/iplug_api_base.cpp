@@ -112,6 +112,8 @@ bool IPlugAPIBase::LegalIO(int nIn, int nOut) const {
 }
 
 void IPlugAPIBase::OnParamReset(int source) {
+    if (source == kPresetRecall)
+        mPresetRecalls.fetch_add(1, std::memory_order_relaxed);
     for (int i = 0; i < NParams(); ++i)
         OnParamChange(i, source, -1);
 }

@@ -165,6 +165,10 @@ private:
     std::atomic<int> mNOutConnected{0};
     ITimeInfo mTimeInfo;
 
+    // Parameter resets with the preset-recall source: a state reader makes one once it has
+    // applied a state, which tells a read state from one it stopped at.
+    std::atomic<int> mPresetRecalls{0};
+
     std::atomic<int> mHost{-1};
     std::string mHostName;
 

@@ -47,6 +47,14 @@ protected:
         IPlugVST3::ProcessBlock(in, out, n);
     }
     int IdentifyHost(const char* name) override { return name[0] == 'R' ? 1 : 0; }
+    // A chunk starting with 'H' stands for a header the reader stops at: a position, nothing
+    // applied.
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override {
+        char first = 0;
+        if (chunk.GetBytes(&first, 1, startPos) >= 0 && first == 'H')
+            return startPos + 12;
+        return IPlugVST3::UnserializeState(chunk, startPos);
+    }
 };
 
 class Notices : public iplug::HostNotifications {
@@ -152,6 +160,16 @@ TEST_F(HostSideTest, StateRoundTripRecallsEveryParameterAndInformsTheHost) {
     iplug::IByteChunk shortChunk;
     shortChunk.Resize(3);
     EXPECT_EQ(host.SetState(shortChunk), HostSide::kErrRefused);
+    iplug::IByteChunk stoppedAtHeader;
+    stoppedAtHeader.PutBytes("HEADER ONLY!", 12);
+    int stoppedAt = 0;
+    bool applied = true;
+    host.SetState(stoppedAtHeader, &stoppedAt, &applied);
+    EXPECT_EQ(stoppedAt, 12);
+    EXPECT_FALSE(applied);
+    EXPECT_DOUBLE_EQ(host.Plug().GetParam(0)->Value(), 4.0);
+    EXPECT_EQ(host.SetState(chunk, nullptr, &applied), HostSide::kOk);
+    EXPECT_TRUE(applied);
 }
 
 TEST_F(HostSideTest, PresetSlotIsRefilledAndRestored) {
