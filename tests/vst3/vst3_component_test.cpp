@@ -1,14 +1,14 @@
 // The VST3 object driven as a host drives it, around a small recording plug-in.
 
-#include "lock_counter.h"
+#include "support/lock_counter.h"
 
-#include "framework/iplug_api_base.h"
 #include "host/vst3/component_handler.h"
 #include "host/vst3/host_application.h"
 #include "host/vst3/memory_stream.h"
 #include "host/vst3/parameter_changes.h"
 #include "host/vst3/run_loop.h"
 #include "support/allocation_counter.h"
+#include "support/recording_plug.h"
 #include "vst3/vst3_component.h"
 #include "vst3/vst3_text.h"
 #include "vst3/vst3_unknown.h"
@@ -28,10 +28,8 @@ namespace {
 using namespace vst3;
 using iplug::vst3unknown::Query;
 
-constexpr int kRecordCapacity = 256;
-
-// A plug-in that records the framework calls it gets; recording never allocates.
-class RecordingPlug final : public iplug::IPlugAPIBase {
+// The recording plug-in with four parameters in three groups.
+class RecordingPlug final : public testsupport::RecordingPlug {
 public:
     static iplug::Config MakeConfig() {
         iplug::Config config;
@@ -41,7 +39,7 @@ public:
         return config;
     }
 
-    RecordingPlug() : IPlugAPIBase(MakeConfig(), iplug::InstanceInfo{}, iplug::kAPIVST3) {
+    RecordingPlug() : testsupport::RecordingPlug(MakeConfig(), iplug::kAPIVST3) {
         GetParam(0)->InitDouble("Gain", 0.0, -60.0, 60.0, 0.1, "dB", iplug::IParam::kFlagsNone,
                                 "Processing");
         GetParam(1)->InitEnum("Mode", 0, 3, "", iplug::IParam::kFlagsNone, "Analyzer");
@@ -54,67 +52,6 @@ public:
         GetParam(3)->MarkWholeNumber();
         GetParam(3)->InitDouble("Reset", 0.0, 0.0, 1.0, 1.0, "", iplug::IParam::kFlagStepped,
                                 "Analyzer");
-    }
-
-    struct Change {
-        int index;
-        int source;
-        int blocksBefore;
-        double value;
-    };
-
-    std::array<Change, kRecordCapacity> changes{};
-    std::atomic<int> nChanges{0};
-    std::atomic<int> blocks{0};
-    std::atomic<int> idleTicks{0};
-    std::atomic<std::thread::id> idleThread{};
-    std::atomic<bool> idleOverlap{false};
-    std::atomic<bool> inIdle{false};
-    std::string hostName;
-    int latencyOnReset = 0;
-    bool sendOutputEdit = false;
-    double lastTempo = 0.0;
-    bool lastPlaying = false;
-    int lastIns = -1;
-    int lastOuts = -1;
-
-protected:
-    void OnParamChange(int idx, int source, int /*sampleOffset*/) override {
-        const int n = nChanges.load();
-        if (n < kRecordCapacity) {
-            changes[static_cast<size_t>(n)] = {idx, source, blocks.load(),
-                                               GetParam(idx) ? GetParam(idx)->Value() : 0.0};
-            nChanges.store(n + 1);
-        }
-    }
-    int IdentifyHost(const char* productName) override {
-        hostName = productName;
-        return 28;
-    }
-    void OnReset() override { SetLatency(latencyOnReset); }
-    void ProcessBlock(double** inputs, double** outputs, int nFrames) override {
-        lastTempo = GetTempo();
-        lastPlaying = GetTransportIsRunning();
-        lastIns = NInChansConnected();
-        lastOuts = NOutChansConnected();
-        // Writes only the first output channel, at half the input.
-        if (lastIns > 0 && lastOuts > 0)
-            for (int i = 0; i < nFrames; ++i)
-                outputs[0][i] = 0.5 * inputs[0][i];
-        ++blocks;
-    }
-    void OnIdle() override {
-        if (inIdle.exchange(true))
-            idleOverlap.store(true);
-        idleThread.store(std::this_thread::get_id());
-        if (sendOutputEdit) {
-            sendOutputEdit = false;
-            BeginInformHostOfParamChange(0);
-            InformHostOfParamChange(0, 0.25);
-            EndInformHostOfParamChange(0);
-        }
-        ++idleTicks;
-        inIdle.store(false);
     }
 };
 
@@ -363,8 +300,9 @@ TEST(Vst3Component, HostChangesReachOnParamChangeWithTheHostSourceBeforeTheBlock
     ASSERT_EQ(f.Processor()->process(block.data), kResultOk);
 
     ASSERT_EQ(f.plug->nChanges.load() - before, 2);
-    const RecordingPlug::Change& mode = f.plug->changes[static_cast<size_t>(before)];
-    const RecordingPlug::Change& gain = f.plug->changes[static_cast<size_t>(before + 1)];
+    const testsupport::RecordingPlug::Change& mode = f.plug->changes[static_cast<size_t>(before)];
+    const testsupport::RecordingPlug::Change& gain =
+        f.plug->changes[static_cast<size_t>(before + 1)];
     EXPECT_EQ(mode.index, 1);
     EXPECT_EQ(mode.source, iplug::kHost);
     EXPECT_EQ(mode.blocksBefore, 0);

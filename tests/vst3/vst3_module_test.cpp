@@ -2,6 +2,8 @@
 
 #include "vst3/vst3_abi.h"
 
+#include "support/exported_symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -63,18 +65,8 @@ std::string Text(const char* uid) {
 }
 
 TEST_F(Vst3Module, ExportsOnlyItsEntryPoints) {
-    const std::string command = std::string("nm -D --defined-only '") + NIVOLUX_MODULE_PATH + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
-        char address[64], kind[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3)
-            names.insert(name);
-    }
-    ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    EXPECT_EQ(testsupport::ExportedSymbols(NIVOLUX_MODULE_PATH),
+              (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 }
 
 TEST_F(Vst3Module, GetPluginFactoryReturnsOneFactoryAndAddsAReference) {

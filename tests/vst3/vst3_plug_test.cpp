@@ -1,7 +1,7 @@
 // The plug-in as the factory creates it: MakePlug, its parameters as a host sees them, its
 // audio path and its state.
 
-#include "lock_counter.h"
+#include "support/lock_counter.h"
 
 #include "host/vst3/component_handler.h"
 #include "host/vst3/host_application.h"
