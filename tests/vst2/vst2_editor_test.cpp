@@ -1,0 +1,226 @@
+// The editor embedded as a VST2 host embeds it: effEditOpen with the host's X11 window, the
+// host's effEditIdle driving it, clicks from xdotool, a resize the plug-in asks for, and
+// closing. The suite runs this test under xvfb-run; without a display it is skipped.
+
+#include "fake_vst2_host.h"
+
+#include "framework/graphics/desktop_tools.h"
+#include "framework/graphics/icontrol.h"
+#include "framework/graphics/igraphics_win.h"
+#include "framework/iplug_api_base.h"
+#include "framework/os.h"
+#include "vst2/vst2_effect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// Xlib keeps per-connection and locale data that it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
+}
+
+namespace {
+
+using namespace vst2;
+using fakevst2::Host;
+using iplug::igraphics::IColor;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IMouseMod;
+using iplug::igraphics::IRECT;
+
+// A square that toggles its parameter on a click: red when off, white when on.
+class Toggle final : public iplug::igraphics::IControl {
+public:
+    Toggle(const IRECT& bounds, int paramIdx) : IControl(bounds, paramIdx) {}
+    void OnMouseDown(float, float, const IMouseMod&) override {
+        SetValue(GetValue() > 0.5 ? 0.0 : 1.0);
+        SetDirty(true);
+    }
+    void Draw(IGraphics& g) override {
+        g.FillRect(GetValue() > 0.5 ? IColor(255, 255, 255, 255) : IColor(255, 255, 0, 0), mRECT);
+    }
+};
+
+// An editor of 100 x 50 with two toggles: "Sync" and "Big", which asks for twice the scale.
+class EditorPlug final : public iplug::IPlugAPIBase {
+public:
+    static iplug::Config MakeConfig() {
+        iplug::Config config;
+        config.nParams = 2;
+        config.channelIOStr = "2-2";
+        config.plugHasUI = true;
+        return config;
+    }
+    EditorPlug() : IPlugAPIBase(MakeConfig(), iplug::InstanceInfo{}, iplug::kAPIVST2) {
+        GetParam(0)->InitEnum("Sync", 0, 2);
+        GetParam(1)->InitEnum("Big", 0, 2);
+        mMakeGraphicsFunc = [this] { return new iplug::igraphics::IGraphicsWin(*this, 100, 50); };
+        mLayoutFunc = [](IGraphics* ui) {
+            ui->AttachControl(new Toggle(IRECT(0, 0, 50, 50), 0));
+            ui->AttachControl(new Toggle(IRECT(50, 0, 100, 50), 1));
+        };
+    }
+    std::thread::id editorThread{};
+    std::atomic<bool> idleElsewhereWhileOpen{false};
+
+protected:
+    void OnParamChange(int idx, int source, int) override {
+        if (idx == 1 && source == iplug::kUI)
+            mScaleWanted.store(GetParam(1)->Value() > 0.5 ? 2.f : 1.f);
+    }
+    void OnUIOpen() override {
+        editorThread = std::this_thread::get_id();
+        IPlugAPIBase::OnUIOpen();
+    }
+    void OnIdle() override {
+        IGraphics* ui = GetUI();
+        if (ui == nullptr)
+            return;
+        if (std::this_thread::get_id() != editorThread)
+            idleElsewhereWhileOpen.store(true);
+        const float wanted = mScaleWanted.exchange(0.f);
+        if (wanted > 0.f)
+            ui->Resize(ui->Width(), ui->Height(), wanted);
+    }
+
+private:
+    std::atomic<float> mScaleWanted{0.f};
+};
+
+struct Children {
+    unsigned count = 0;
+    Window first = 0;
+};
+
+Children ChildrenOf(Display* d, Window w) {
+    XSync(d, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    Children result;
+    XQueryTree(d, w, &root, &parent, &children, &result.count);
+    if (children != nullptr) {
+        result.first = children[0];
+        XFree(children);
+    }
+    return result;
+}
+
+unsigned long PixelAt(Display* d, Window w, int x, int y) {
+    XSync(d, False);
+    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// Calls effEditIdle as a host's editor loop does until done, at most timeoutMs.
+template <typename Pred> bool IdleUntil(AEffect* effect, Pred done, int timeoutMs = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        Host::Dispatch(effect, kEffEditIdle);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void Click(Window w, int x, int y) {
+    iplug::os::RunAndCapture({"xdotool", "mousemove", "--window", std::to_string(w),
+                              std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+TEST(Vst2Editor, OpensInTheHostWindowDrawsTakesClicksResizesAndCloses) {
+    if (iplug::igraphics::FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    const Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    void* parentPtr = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+
+    Host host;
+    auto owned = std::make_unique<EditorPlug>();
+    EditorPlug* plug = owned.get();
+    AEffect* effect = host.LoadWith([&](HostCallback callback) {
+        return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
+    });
+    host.Adopt(effect);
+    EXPECT_NE(effect->flags & kEffFlagsHasEditor, 0);
+    Host::Dispatch(effect, kEffOpen); // the idle timer runs, but never with the editor open
+    EXPECT_EQ(Host::Dispatch(effect, kEffEditIdle), 0); // before any editor: nothing
+
+    // The size is known before the editor opens; the rectangle is the instance's own.
+    ERect* rect = nullptr;
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 100);
+    EXPECT_EQ(rect->bottom - rect->top, 50);
+
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, parentPtr), 1);
+    Children inside = ChildrenOf(display, parent);
+    ASSERT_EQ(inside.count, 1u);
+    const Window child = inside.first;
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
+    EXPECT_EQ(attributes.width, 100);
+    EXPECT_EQ(attributes.height, 50);
+
+    // Drawn: the "Sync" square is red.
+    EXPECT_TRUE(IdleUntil(effect, [&] { return PixelAt(display, child, 10, 10) == 0xFF0000u; }));
+
+    // A click turns "Sync" on and the host hears of it.
+    Click(child, 10, 10);
+    ASSERT_TRUE(IdleUntil(effect, [&] { return host.Count(kAudioMasterAutomate) > 0; }));
+    EXPECT_EQ(host.Calls(kAudioMasterAutomate).back().index, 0);
+    EXPECT_FLOAT_EQ(host.Calls(kAudioMasterAutomate).back().opt, 1.f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 1.f);
+    EXPECT_TRUE(IdleUntil(effect, [&] { return PixelAt(display, child, 10, 10) == 0xFFFFFFu; }));
+
+    // "Big" doubles the scale: the window grows and the host is asked to follow.
+    Click(child, 75, 10);
+    ASSERT_TRUE(IdleUntil(effect, [&] { return host.Count(kAudioMasterSizeWindow) > 0; }));
+    const fakevst2::Call resize = host.Calls(kAudioMasterSizeWindow).back();
+    EXPECT_EQ(resize.index, 200);
+    EXPECT_EQ(resize.value, 100);
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 200);
+    EXPECT_EQ(rect->bottom, 100);
+    XSync(display, False);
+    ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
+    EXPECT_EQ(attributes.width, 200);
+    EXPECT_EQ(attributes.height, 100);
+    EXPECT_TRUE(IdleUntil(effect, [&] { return PixelAt(display, child, 150, 50) == 0xFFFFFFu; }));
+
+    // A second open without a close replaces the editor: still one window inside.
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, parentPtr), 1);
+    EXPECT_EQ(ChildrenOf(display, parent).count, 1u);
+    Host::Dispatch(effect, kEffEditClose);
+    EXPECT_EQ(ChildrenOf(display, parent).count, 0u);
+    EXPECT_EQ(Host::Dispatch(effect, kEffEditClose), 0);
+    EXPECT_FALSE(plug->idleElsewhereWhileOpen.load());
+
+    // Closing the instance with its editor open takes the editor away too.
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, parentPtr), 1);
+    EXPECT_EQ(ChildrenOf(display, parent).count, 1u);
+    Host::Dispatch(effect, kEffClose);
+    EXPECT_EQ(ChildrenOf(display, parent).count, 0u);
+
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+
+} // namespace

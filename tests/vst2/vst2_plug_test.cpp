@@ -1,0 +1,249 @@
+// The plug-in as VSTPluginMain makes it: its record, program slot, parameters as a host sees
+// them, its state chunk, and its output parameters written with no editor open.
+
+#include "fake_vst2_host.h"
+
+#include "core/param_ids.h"
+#include "vst2/vst2_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vst2;
+using fakevst2::Host;
+
+// One instance made by the entry, closed at the end of the test.
+struct Instance {
+    explicit Instance(Host& h) : host(h), effect(h.Load(&VSTPluginMain)) {}
+    ~Instance() {
+        if (effect != nullptr)
+            Dispatch(kEffClose);
+    }
+    intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.f) {
+        return Host::Dispatch(effect, opcode, index, value, ptr, opt);
+    }
+    std::vector<float> Values() const {
+        std::vector<float> values;
+        for (int i = 0; i < effect->numParams; ++i)
+            values.push_back(effect->getParameter(effect, i));
+        return values;
+    }
+    std::vector<char> Chunk() {
+        void* data = nullptr;
+        const intptr_t size = Dispatch(kEffGetChunk, 0, 0, &data);
+        return size > 0
+                   ? std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + size)
+                   : std::vector<char>();
+    }
+    Host& host;
+    AEffect* effect;
+};
+
+bool ValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        if (i + n > text.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(Vst2Plug, EntryGivesTheRecordWithOneInitProgramAndTheHostKnown) {
+    Host host;
+    host.product = "Ardour";
+    Instance p(host);
+    ASSERT_NE(p.effect, nullptr);
+    const AEffect& e = *p.effect;
+    EXPECT_EQ(e.magic, kEffectMagic);
+    EXPECT_EQ(e.uniqueID, FourCC('V', 'x', '7', '6'));
+    EXPECT_EQ(e.version, 50213);
+    EXPECT_EQ(e.numParams, kNumParams);
+    EXPECT_EQ(e.numPrograms, 1);
+    EXPECT_EQ(e.numInputs, 6);
+    EXPECT_EQ(e.numOutputs, 6);
+    EXPECT_EQ(e.initialDelay, 0);
+    EXPECT_NE(e.flags & kEffFlagsCanReplacing, 0);
+    EXPECT_NE(e.flags & kEffFlagsCanDoubleReplacing, 0);
+    EXPECT_NE(e.flags & kEffFlagsProgramChunks, 0);
+    char name[256] = {};
+    ASSERT_EQ(p.Dispatch(kEffGetProgramNameIndexed, 0, 0, name), 1);
+    EXPECT_STREQ(name, "Init");
+    ASSERT_EQ(p.Dispatch(kEffGetEffectName, 0, 0, name), 1);
+    EXPECT_STREQ(name, "Nivolux5nogpu");
+    ASSERT_EQ(p.Dispatch(kEffGetVendorString, 0, 0, name), 1);
+    EXPECT_STREQ(name, "Velmorra");
+    // The plug-in keeps its default preset in its own format folder.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(dataHome) + "/Nivolux5nogpu/VST2"));
+}
+
+TEST(Vst2Plug, InstancesMadeAtOnceFromTwoThreadsAreComplete) {
+    Host host;
+    std::array<AEffect*, 2> made{};
+    std::array<std::thread, 2> threads;
+    for (size_t t = 0; t < made.size(); ++t)
+        threads[t] = std::thread([&made, &host, t] { made[t] = host.Load(&VSTPluginMain); });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_NE(made[0], nullptr);
+    ASSERT_NE(made[1], nullptr);
+    EXPECT_NE(made[0], made[1]);
+    std::vector<char> chunks[2];
+    for (size_t t = 0; t < made.size(); ++t) {
+        AEffect* e = made[t];
+        EXPECT_EQ(e->magic, kEffectMagic);
+        EXPECT_EQ(e->numParams, kNumParams);
+        EXPECT_EQ(e->numPrograms, 1);
+        void* data = nullptr;
+        const intptr_t size = Host::Dispatch(e, kEffGetChunk, 0, 0, &data);
+        ASSERT_GT(size, 0);
+        chunks[t].assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    EXPECT_EQ(chunks[0], chunks[1]);
+    // Independent: a value set on one stays there.
+    made[0]->setParameter(made[0], kRMSGain, 0.75f);
+    EXPECT_FLOAT_EQ(made[0]->getParameter(made[0], kRMSGain), 0.75f);
+    EXPECT_FLOAT_EQ(made[1]->getParameter(made[1], kRMSGain), 0.5f);
+    for (AEffect* e : made)
+        Host::Dispatch(e, kEffClose);
+}
+
+// Every text of every parameter fits the field the host reads, with its NUL.
+TEST(Vst2Plug, EveryParameterTextFitsItsFieldAndTheFullNameComesWithTheProperties) {
+    Host host;
+    Instance p(host);
+    for (int32_t i = 0; i < p.effect->numParams; ++i) {
+        SCOPED_TRACE(i);
+        for (const auto& [opcode, field] : {std::pair{kEffGetParamName, std::size_t{16}},
+                                            std::pair{kEffGetParamLabel, std::size_t{8}},
+                                            std::pair{kEffGetParamDisplay, std::size_t{24}}}) {
+            char buffer[128];
+            std::memset(buffer, 0x7F, sizeof(buffer));
+            p.Dispatch(opcode, i, 0, buffer);
+            const std::size_t length = strnlen(buffer, sizeof(buffer));
+            ASSERT_LT(length, field) << opcode;
+            EXPECT_TRUE(ValidUtf8(std::string(buffer, length))) << opcode;
+        }
+        VstParameterProperties props{};
+        ASSERT_EQ(p.Dispatch(kEffGetParameterProperties, i, 0, &props), 1);
+        char name[128] = {};
+        p.Dispatch(kEffGetParamName, i, 0, name);
+        EXPECT_EQ(std::string(props.label).rfind(name, 0), 0u) << props.label;
+    }
+    VstParameterProperties props{};
+    ASSERT_EQ(p.Dispatch(kEffGetParameterProperties, kTruePeak, 0, &props), 1);
+    EXPECT_STREQ(props.label, "Toggle TruePeak measurement");
+    EXPECT_EQ(props.flags, kVstParameterUsesFloatStep | kVstParameterIsSwitch);
+    ASSERT_EQ(p.Dispatch(kEffGetParameterProperties, kType, 0, &props), 1);
+    EXPECT_FLOAT_EQ(props.stepFloat, 0.5f);
+    // Only the three settings parameters cannot be automated.
+    for (int32_t i = 0; i < p.effect->numParams; ++i) {
+        const bool setting = i == kGUIScale || i == kToggleTooltips || i == kOnlineUpdateCheck;
+        EXPECT_EQ(p.Dispatch(kEffCanBeAutomated, i), setting ? 0 : 1) << i;
+    }
+}
+
+TEST(Vst2Plug, StateChunkRoundTripsWithNothingBehindIt) {
+    Host host;
+    Instance a(host);
+    a.effect->setParameter(a.effect, kRMSGain, 0.25f);
+    a.effect->setParameter(a.effect, kType, 1.f);
+    const std::vector<char> chunk = a.Chunk();
+    ASSERT_GT(chunk.size(), 28u);
+    // The chunk is the state chunk alone: its outer size (with its pad byte) ends it.
+    int32_t outer = 0;
+    std::memcpy(&outer, chunk.data() + 4, 4);
+    EXPECT_EQ(chunk.size(), static_cast<size_t>(8 + outer + (outer & 1)));
+    void* program = nullptr;
+    EXPECT_EQ(a.Dispatch(kEffGetChunk, 1, 0, &program), static_cast<intptr_t>(chunk.size()));
+
+    Instance b(host);
+    EXPECT_EQ(b.Dispatch(kEffSetChunk, 0, static_cast<intptr_t>(chunk.size()),
+                         const_cast<char*>(chunk.data())),
+              1);
+    EXPECT_EQ(b.Values(), a.Values());
+    char display[64] = {};
+    b.Dispatch(kEffGetParamDisplay, kType, 0, display);
+    EXPECT_STREQ(display, "DIAL");
+}
+
+TEST(Vst2Plug, ForeignOrTruncatedChunksAreRefusedAndChangeNothing) {
+    Host host;
+    Instance source(host);
+    source.effect->setParameter(source.effect, kRMSGain, 0.25f);
+    const std::vector<char> good = source.Chunk();
+    ASSERT_GT(good.size(), 40u);
+
+    Instance p(host);
+    p.effect->setParameter(p.effect, kEBUGain, 0.75f);
+    const std::vector<float> before = p.Values();
+    std::vector<std::vector<char>> bad;
+    for (const std::size_t cut : {std::size_t{4}, std::size_t{12}, std::size_t{27}, std::size_t{40},
+                                  good.size() / 2, good.size() - 4})
+        bad.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::string foreign = "VstW not our state at all, but long enough to look like one";
+    bad.emplace_back(foreign.begin(), foreign.end());
+    std::vector<char> otherTags = good;
+    for (std::size_t i = 12; i < 16 && i < otherTags.size(); ++i)
+        otherTags[i] = 'X'; // another maker's inner tag
+    bad.push_back(otherTags);
+    for (const std::vector<char>& chunk : bad) {
+        SCOPED_TRACE(chunk.size());
+        std::vector<char> copy = chunk;
+        EXPECT_EQ(p.Dispatch(kEffSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data()), 0);
+        EXPECT_EQ(p.Values(), before);
+    }
+}
+
+// With "WriteAutomationData" on, the idle timer writes the results to the host every 50 ms of
+// audio, without an editor.
+TEST(Vst2Plug, OutputParametersReachTheHostWithTheEditorClosed) {
+    Host host;
+    Instance p(host);
+    p.Dispatch(kEffOpen);
+    p.Dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.f);
+    p.Dispatch(kEffSetBlockSize, 0, 480);
+    p.Dispatch(kEffMainsChanged, 0, 1);
+    p.effect->setParameter(p.effect, kWriteAutomationData, 1.f);
+    std::vector<std::vector<float>> in(6, std::vector<float>(480));
+    std::vector<std::vector<float>> out(6, std::vector<float>(480));
+    for (size_t i = 0; i < 480; ++i)
+        in[0][i] = in[1][i] = 0.125f * static_cast<float>(std::sin(0.13 * static_cast<double>(i)));
+    std::array<float*, 6> ins{}, outs{};
+    for (size_t c = 0; c < 6; ++c) {
+        ins[c] = in[c].data();
+        outs[c] = out[c].data();
+    }
+    const auto outputEdits = [&] {
+        int n = 0;
+        for (const fakevst2::Call& call : host.Calls(kAudioMasterAutomate))
+            n += call.index >= kOutRMSIL && call.index <= kOutRMSCrest;
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (outputEdits() == 0 && std::chrono::steady_clock::now() < end) {
+        p.effect->processReplacing(p.effect, ins.data(), outs.data(), 480);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(outputEdits(), 0);
+}
+
+} // namespace
