@@ -1,8 +1,16 @@
 #include "framework/ibyte_chunk.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace iplug {
+
+namespace {
+
+// Sizes and positions are int.
+constexpr size_t kMaxBytes = static_cast<size_t>(std::numeric_limits<int>::max());
+
+} // namespace
 
 IByteChunk::IByteChunk(int granularity)
     : mGranularity(granularity > 0 ? static_cast<size_t>(granularity) : 1u) {}
@@ -16,10 +24,15 @@ int IByteChunk::PutBytes(const void* data, int n) {
     if (n <= 0 || !data)
         return Size();
     const size_t needed = mBytes.size() + static_cast<size_t>(n);
-    if (needed > static_cast<size_t>(std::numeric_limits<int>::max()))
+    if (needed > kMaxBytes)
         return Size();
-    if (needed > mBytes.capacity())
-        mBytes.reserve((needed + mGranularity - 1) / mGranularity * mGranularity);
+    if (needed > mBytes.capacity()) {
+        // Doubling keeps a chunk that is filled piece by piece linear in its size: a reserve of
+        // just the next granule would copy the whole chunk for every piece.
+        const size_t rounded = (needed + mGranularity - 1) / mGranularity * mGranularity;
+        const size_t doubled = std::min(mBytes.capacity() * 2, kMaxBytes);
+        mBytes.reserve(std::max(rounded, doubled));
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
     mBytes.insert(mBytes.end(), bytes, bytes + n);
     return Size();

@@ -16,7 +16,8 @@ namespace iplug {
 
 class IByteChunk {
 public:
-    // The granularity only sets how much storage a growing chunk reserves at a time.
+    // A growing chunk at least doubles its storage, rounded up to the granularity, so filling it
+    // piece by piece stays linear in its size.
     explicit IByteChunk(int granularity = 256);
 
     int Size() const { return static_cast<int>(mBytes.size()); }

@@ -1,8 +1,10 @@
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/ibyte_chunk.h"
+#include "support/allocation_counter.h"
 
 using iplug::IByteChunk;
 using iplug::String8;
@@ -58,4 +60,19 @@ TEST(IByteChunk, OverwriteStaysInsideAndResizeZeroFills) {
     other.PutChunk(chunk);
     other.PutChunk(other);
     EXPECT_EQ(other.Size(), 12);
+}
+
+// A 60 MB state read from the host in 4 KB pieces: the storage doubles as it grows, so the
+// chunk is copied a few dozen times, not once per piece.
+TEST(IByteChunk, FillingPieceByPieceReallocatesLogarithmicallyOften) {
+    constexpr int kPiece = 4096;
+    constexpr int kBytes = 60 * 1024 * 1024;
+    const std::vector<uint8_t> piece(kPiece, 0x5A);
+    IByteChunk chunk;
+    testsupport::AllocationCounter allocations;
+    for (int filled = 0; filled < kBytes; filled += kPiece)
+        chunk.PutBytes(piece.data(), kPiece);
+    EXPECT_EQ(chunk.Size(), kBytes);
+    EXPECT_LE(allocations.Count(), 40u); // log2(60 MB / 256 bytes) is about 18
+    EXPECT_EQ(chunk.GetData()[kBytes - 1], 0x5A);
 }
