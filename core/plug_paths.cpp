@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 void EnsureFolderExists(const std::string& path) {
     const WidePath wide(path);
@@ -23,6 +24,9 @@ void EnsureFolderExists(const std::string& path) {
 namespace {
 
 constexpr const char* kHasUIKey = "HasUI";
+
+// The settings file holds a line or two; a larger one is not read.
+constexpr size_t kMaxSettingsFileBytes = 64 * 1024;
 
 // The key exactly as written at the start of the line, "=", optional white space, then a
 // whole number with an optional sign (the form "HasUI=%d" accepts).
@@ -88,7 +92,12 @@ int IMPlugPaths::ReadPluginIni() const {
     if (mDataFolder.empty())
         return 1;
     const WidePath path(mDataFolder + "/plugin.ini");
-    FILE* file = path.Open("rb");
+    // Only a regular file is read, so a FIFO or a link to a device never holds the load up.
+    std::optional<std::string> text =
+        iplug::os::ReadRegularFile(path.ToUtf8(), kMaxSettingsFileBytes);
+    if (!text || text->empty())
+        return 1;
+    FILE* file = fmemopen(text->data(), text->size(), "rb");
     if (file == nullptr)
         return 1;
     const int result = ScanPluginIni(file);

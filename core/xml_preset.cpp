@@ -12,11 +12,15 @@
 
 namespace {
 
+// A preset file is a few kilobytes; anything larger than this is not one of ours.
+constexpr size_t kMaxPresetFileBytes = 64 * 1024 * 1024;
+
+// Only a regular file of at most kMaxPresetFileBytes is read; anything else is no file.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     const WidePath wide(path);
     if (wide.Empty())
         return std::nullopt;
-    return iplug::os::ReadFile(wide.ToUtf8());
+    return iplug::os::ReadRegularFile(wide.ToUtf8(), kMaxPresetFileBytes);
 }
 
 // Opens, reads and parses a preset file and checks its header; the stored preset name on

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +252,40 @@ std::optional<std::string> ReadFile(const std::string& path) {
     if (failed)
         return std::nullopt;
     return data;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes) {
+    if (path.empty())
+        return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> result;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<uintmax_t>(st.st_size) <= maxBytes) {
+        std::string data;
+        data.reserve(static_cast<size_t>(st.st_size));
+        char buffer[65536];
+        bool ok = true;
+        while (ok) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                ok = errno == EINTR;
+                continue;
+            }
+            // The file may have grown since fstat.
+            ok = static_cast<size_t>(got) <= maxBytes - data.size();
+            if (ok)
+                data.append(buffer, static_cast<size_t>(got));
+        }
+        if (ok)
+            result = std::move(data);
+    }
+    close(fd);
+    return result;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {

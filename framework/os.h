@@ -48,6 +48,12 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // Reads a whole file. No result when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
 
+// Reads a whole regular file of at most maxBytes. The file is opened without waiting (a FIFO
+// with no writer would block the open for good) and checked on the opened descriptor, so a
+// FIFO, a device, a folder, a link to one of them, a larger file or a read error all give no
+// result.
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes);
+
 // Replaces the file with the data: writes a temporary file in the same folder, flushes it
 // to disk and renames it over the target, so a crash or a full disk leaves either the old
 // file or the complete new one. False (and the target untouched) on any failure.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/host_identification.h"
 #include "editor/editor_styles.h"
 #include "editor/ib_preset_menu_vx.h"
@@ -157,6 +159,9 @@ TEST_F(EditorFixture, UserPresetsAreTheAcceptedNxpFilesInByteOrder) {
     save("other.txt", "other");
     std::ofstream(DataFile("junk.nxp")) << "<not a preset/>";
     std::filesystem::create_directory(DataFile("x.nxp"));
+    // Neither holds the scan up.
+    ASSERT_EQ(mkfifo(DataFile("fifo.nxp").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", DataFile("zero.nxp"));
 
     Click(kNameX, kY); // the name click rebuilds the list before the menu opens
     ASSERT_EQ(h.plug().NUserPresets(), 3);

@@ -83,6 +83,30 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNothingElse) {
     EXPECT_FALSE(ReadFile(home.File("absent")).has_value());
 }
 
+class ReadRegularFileOdd : public ::testing::TestWithParam<OddFile> {};
+
+TEST_P(ReadRegularFileOdd, GivesNoFileAtOnce) {
+    TempDataHome home;
+    const std::string path = home.File("x");
+    MakeOddFile(path, GetParam(), "data", 16);
+    EXPECT_FALSE(ReadRegularFile(path, 16).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReadRegularFileOdd, ::testing::ValuesIn(kOddFiles), OddFileName);
+
+TEST(ReadRegularFile, ReadsARegularFileUpToTheLimitAlsoThroughALink) {
+    TempDataHome home;
+    const std::string path = home.File("sixteen");
+    WriteTextFile(path, "0123456789abcdef");
+    EXPECT_EQ(ReadRegularFile(path, 16), "0123456789abcdef");
+    std::filesystem::create_symlink(path, home.File("link"));
+    EXPECT_EQ(ReadRegularFile(home.File("link"), 16), "0123456789abcdef");
+    WriteTextFile(home.File("empty"), "");
+    EXPECT_EQ(ReadRegularFile(home.File("empty"), 16), "");
+    EXPECT_FALSE(ReadRegularFile(home.File("absent"), 16).has_value());
+    EXPECT_FALSE(ReadRegularFile("", 16).has_value());
+}
+
 TEST(Processes, ArgumentsReachTheProgramUninterpreted) {
     const ProcessResult result = RunAndCapture({"printf", "%s|", "$(touch x); `id` *", "two"});
     EXPECT_TRUE(result.started);

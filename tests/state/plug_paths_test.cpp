@@ -74,6 +74,19 @@ TEST(PlugPaths, CreatesDataAndFormatFoldersAndReadsTheSettingsFile) {
     EXPECT_EQ(other.ReadPluginIni(), 0);
 }
 
+class OddPluginIni : public ::testing::TestWithParam<OddFile> {};
+
+// Loading the plug-in never waits on "plugin.ini" nor reads it without end.
+TEST_P(OddPluginIni, IsNoFileSoTheEditorStaysOn) {
+    TempDataHome home;
+    StateTestPlug plug;
+    plug.InitPaths(&plug, "VST3");
+    MakeOddFile(plug.GetDataFolder() + "/plugin.ini", GetParam(), "HasUI=0\n", 64 * 1024);
+    EXPECT_EQ(plug.ReadPluginIni(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddPluginIni, ::testing::ValuesIn(kOddFiles), OddFileName);
+
 TEST(PlugPaths, MissingDataHomeIsCreatedAndAFileInTheWayIsLeftAlone) {
     TempDataHome home;
     setenv("XDG_DATA_HOME", (home.Path() + "/deeper/share").c_str(), 1);

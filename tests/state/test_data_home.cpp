@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 TempDataHome::TempDataHome() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "nivolux-state-XXXXXX").string();
@@ -39,4 +42,39 @@ std::string ReadTextFile(const std::string& path) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+void MakeOddFile(const std::string& path, OddFile kind, const std::string& validText,
+                 size_t limitBytes) {
+    switch (kind) {
+    case OddFile::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        break;
+    case OddFile::kLinkToDevZero:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+    case OddFile::kFolder:
+        std::filesystem::create_directory(path);
+        break;
+    case OddFile::kOversize:
+        // Readers stop at the first zero byte, so only the size refuses it; the padding is
+        // sparse and costs no disk space.
+        WriteTextFile(path, validText);
+        std::filesystem::resize_file(path, limitBytes + 1);
+        break;
+    }
+}
+
+std::string OddFileName(const ::testing::TestParamInfo<OddFile>& info) {
+    switch (info.param) {
+    case OddFile::kFifo:
+        return "Fifo";
+    case OddFile::kLinkToDevZero:
+        return "LinkToDevZero";
+    case OddFile::kFolder:
+        return "Folder";
+    case OddFile::kOversize:
+        return "Oversize";
+    }
+    return "";
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,28 @@ TEST(PresetFile, SaveFailsWithoutAFolderAndNeverTruncatesAGoodFile) {
         ++entries;
     EXPECT_EQ(entries, 1);
 }
+
+class OddPresetFile : public ::testing::TestWithParam<OddFile> {};
+
+// The default preset at start, the load action and the user preset scan never wait on a preset
+// path nor read it without end.
+TEST_P(OddPresetFile, IsNoFileForEveryReader) {
+    TempDataHome home;
+    StateTestPlug plug;
+    plug.InitPaths(&plug, "VST3");
+    const std::string path = plug.GetFormatFolder() + "/default.nxp";
+    MakeOddFile(path, GetParam(), PresetFile("Velmorra", "Nivolux5nogpu", kTypeDial),
+                64 * 1024 * 1024);
+    EXPECT_FALSE(plug.LoadDefaultPreset(plug, plug.GetFormatFolder()));
+    std::string name;
+    EXPECT_FALSE(plug._LoadPresetXML(plug, path, name, false, true));
+    EXPECT_FALSE(plug._LoadPresetXML(plug, path, name, false, false));
+    std::vector<double> values(static_cast<size_t>(plug.NParams()), -1.0);
+    EXPECT_FALSE(plug.LoadPresetXML2ParamArray(plug, path, values.data(), name, false));
+    EXPECT_NE(plug.GetParam(2)->Value(), 2.0); // "Type" never took the file's value
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddPresetFile, ::testing::ValuesIn(kOddFiles), OddFileName);
 
 TEST(WidePath, ConvertsUtf8AndGivesEmptyForEmptyOrMalformedText) {
     EXPECT_EQ(WidePath(std::string("/tmp/\xC3\xA9\xF0\x9F\x8E\xB5")).Get(),
