@@ -253,7 +253,8 @@ void Vst3Host::ReadParameters() {
     const int32_t n = mController->getParameterCount();
     for (int32_t i = 0; i < n; ++i) {
         ParameterInfo pi{};
-        if (mController->getParameterInfo(i, pi) != kResultOk)
+        // The format's bypass switch is the host's, not one of the plug-in's settings.
+        if (mController->getParameterInfo(i, pi) != kResultOk || (pi.flags & kIsBypass) != 0)
             continue;
         HostParam p;
         p.id = pi.id;

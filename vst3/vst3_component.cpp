@@ -258,7 +258,8 @@ tresult IPlugVST3Component::getState(IBStream* state) {
         IByteChunk chunk;
         if (mHost.GetState(chunk) != HostSide::kOk)
             return kResultFalse;
-        chunk.Put(&mBypass);
+        const int32_t bypass = mBypass.load();
+        chunk.Put(&bypass);
         int32_t written = 0;
         const int32_t size = chunk.Size();
         if (state->write(chunk.GetData(), size, &written) != kResultOk || written != size)
@@ -291,7 +292,7 @@ tresult IPlugVST3Component::setState(IBStream* state) {
         // The host's bypass flag follows the chunk.
         int32_t bypass = 0;
         if (chunk.Get(&bypass, end) >= 0)
-            mBypass = bypass != 0 ? 1 : 0;
+            mBypass.store(bypass != 0 ? 1 : 0);
         return kResultOk;
     });
 }
@@ -368,7 +369,7 @@ int IPlugVST3Component::CollectParameterChanges(IParameterChanges* changes) {
             continue;
         const ParamID id = queue->getParameterId();
         const int32_t points = queue->getPointCount();
-        if (!ValidParam(id) || points <= 0)
+        if ((!ValidParam(id) && id != kBypassParamId) || points <= 0)
             continue;
         // The block is processed as a whole, so the last value of the queue is the one that
         // holds for it.
@@ -376,6 +377,10 @@ int IPlugVST3Component::CollectParameterChanges(IParameterChanges* changes) {
         ParamValue value = 0.0;
         if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
             continue;
+        if (id == kBypassParamId) {
+            SetBypass(value);
+            continue;
+        }
         HostSide::ParamChange& change = mChanges[static_cast<size_t>(n++)];
         change.paramIdx = static_cast<int>(id);
         change.normalized = std::clamp(value, 0.0, 1.0);
@@ -416,14 +421,30 @@ tresult IPlugVST3Component::process(ProcessData& data) {
         time.mTransportLoopEnabled = (context->state & kCycleActive) != 0;
     }
 
-    // A block without samples (a parameter flush) or without buses runs no audio.
+    // A block without samples (a parameter flush) or without buses runs no audio, and neither
+    // does a bypassed one, whose parameter changes still apply.
     const int frames = data.numSamples;
-    if (frames == 0) {
+    const bool doubles = data.symbolicSampleSize == kSample64;
+    if (frames == 0 || Bypassed()) {
         mHost.ProcessBlock(block);
+        if (frames > 0) {
+            const int nIn =
+                mInputBusActive ? UsableChannels(data.inputs, data.numInputs, doubles) : 0;
+            const int nOut =
+                mOutputBusActive ? UsableChannels(data.outputs, data.numOutputs, doubles) : 0;
+            if (nOut > 0 && doubles)
+                PassThrough(nIn > 0 ? data.inputs[0].channelBuffers64 : nullptr,
+                            data.outputs[0].channelBuffers64, nIn, nOut, frames);
+            else if (nOut > 0)
+                PassThrough(nIn > 0 ? data.inputs[0].channelBuffers32 : nullptr,
+                            data.outputs[0].channelBuffers32, nIn, nOut, frames);
+            for (int32_t b = 0; b < data.numOutputs; ++b)
+                data.outputs[b].silenceFlags = 0;
+        }
         return kResultOk;
     }
 
-    if (data.symbolicSampleSize == kSample64) {
+    if (doubles) {
         block.nInChans = mInputBusActive ? UsableChannels(data.inputs, data.numInputs, true) : 0;
         block.nOutChans =
             mOutputBusActive ? UsableChannels(data.outputs, data.numOutputs, true) : 0;
@@ -443,6 +464,17 @@ tresult IPlugVST3Component::process(ProcessData& data) {
         for (int32_t b = 0; b < data.numOutputs; ++b)
             data.outputs[b].silenceFlags = 0;
     return kResultOk;
+}
+
+template <typename Sample>
+void IPlugVST3Component::PassThrough(Sample* const* inputs, Sample* const* outputs, int nIn,
+                                     int nOut, int frames) {
+    for (int c = 0; c < nOut; ++c) {
+        if (c >= nIn)
+            std::fill(outputs[c], outputs[c] + frames, Sample(0));
+        else if (inputs[c] != outputs[c])
+            std::copy(inputs[c], inputs[c] + frames, outputs[c]);
+    }
 }
 
 uint32_t IPlugVST3Component::getTailSamples() { return kNoTail; }
@@ -468,10 +500,21 @@ tresult IPlugVST3Component::setControllerState(IBStream* /*state*/) { return kRe
 // All state lives in the component state; the controller has none of its own.
 tresult IPlugVST3Component::getControllerState(IBStream* /*state*/) { return kNotImplemented; }
 
-int32_t IPlugVST3Component::getParameterCount() { return mHost.NParams(); }
+// The plug-in's parameters, then the bypass switch.
+int32_t IPlugVST3Component::getParameterCount() { return mHost.NParams() + 1; }
 
 tresult IPlugVST3Component::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (paramIndex == mHost.NParams()) {
+        std::memset(&info, 0, sizeof(info));
+        info.id = kBypassParamId;
+        vst3text::CopyUtf16(info.title, "Bypass");
+        vst3text::CopyUtf16(info.shortTitle, "Bypass");
+        info.stepCount = 1;
+        info.unitId = kRootUnitId;
+        info.flags = kCanAutomate | kIsBypass | kIsList;
+        return kResultOk;
+    }
     if (paramIndex < 0 || !ValidParam(static_cast<ParamID>(paramIndex)))
         return kInvalidArgument;
     const IParam& param = *mHost.GetParam(paramIndex);
@@ -492,6 +535,10 @@ tresult IPlugVST3Component::getParameterInfo(int32_t paramIndex, ParameterInfo& 
 tresult IPlugVST3Component::getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                                   String128 string) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (string != nullptr && id == kBypassParamId && std::isfinite(valueNormalized)) {
+        vst3text::CopyUtf16(string, 128, valueNormalized >= 0.5 ? "On" : "Off");
+        return kResultOk;
+    }
     if (string == nullptr || !ValidParam(id) || !std::isfinite(valueNormalized))
         return kInvalidArgument;
     std::string text;
@@ -505,6 +552,13 @@ tresult IPlugVST3Component::getParamStringByValue(ParamID id, ParamValue valueNo
 tresult IPlugVST3Component::getParamValueByString(ParamID id, TChar* string,
                                                   ParamValue& valueNormalized) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (string != nullptr && id == kBypassParamId) {
+        const std::string text = vst3text::ReadUtf16(string, 128);
+        if (text != "On" && text != "Off" && text != "1" && text != "0")
+            return kResultFalse;
+        valueNormalized = text == "On" || text == "1" ? 1.0 : 0.0;
+        return kResultOk;
+    }
     if (string == nullptr || !ValidParam(id))
         return kInvalidArgument;
     const std::string text = vst3text::ReadUtf16(string, 128);
@@ -518,6 +572,8 @@ tresult IPlugVST3Component::getParamValueByString(ParamID id, TChar* string,
 
 ParamValue IPlugVST3Component::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (id == kBypassParamId && std::isfinite(valueNormalized))
+        return valueNormalized >= 0.5 ? 1.0 : 0.0;
     if (!ValidParam(id) || !std::isfinite(valueNormalized))
         return 0.0;
     return mHost.GetParam(static_cast<int>(id))
@@ -526,6 +582,8 @@ ParamValue IPlugVST3Component::normalizedParamToPlain(ParamID id, ParamValue val
 
 ParamValue IPlugVST3Component::plainParamToNormalized(ParamID id, ParamValue plainValue) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (id == kBypassParamId && std::isfinite(plainValue))
+        return plainValue >= 0.5 ? 1.0 : 0.0;
     if (!ValidParam(id) || !std::isfinite(plainValue))
         return 0.0;
     return std::clamp(mHost.GetParam(static_cast<int>(id))->ToNormalized(plainValue), 0.0, 1.0);
@@ -533,6 +591,8 @@ ParamValue IPlugVST3Component::plainParamToNormalized(ParamID id, ParamValue pla
 
 ParamValue IPlugVST3Component::getParamNormalized(ParamID id) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (id == kBypassParamId)
+        return Bypassed() ? 1.0 : 0.0;
     if (!ValidParam(id))
         return 0.0;
     return mHost.GetParam(static_cast<int>(id))->GetNormalized();
@@ -542,6 +602,10 @@ ParamValue IPlugVST3Component::getParamNormalized(ParamID id) {
 // the processor's parameter changes, so OnParamChange is not called here.
 tresult IPlugVST3Component::setParamNormalized(ParamID id, ParamValue value) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    if (id == kBypassParamId && std::isfinite(value)) {
+        SetBypass(value);
+        return kResultOk;
+    }
     if (!ValidParam(id) || !std::isfinite(value))
         return kInvalidArgument;
     mHost.SetParamNormalizedFromController(static_cast<int>(id), std::clamp(value, 0.0, 1.0));

@@ -29,6 +29,9 @@ class IPlugVST3Component final : public vst3::IComponent,
 public:
     static constexpr int kMaxChannels = 6;
     static constexpr uint64_t kIdleIntervalMs = 20;
+    // The format's bypass switch, listed after the plug-in's parameters under an id of its own
+    // ('byps'), so it never meets a parameter index.
+    static constexpr vst3::ParamID kBypassParamId = 0x62797073;
 
     // Takes ownership of the plug-in; the object starts with one reference.
     explicit IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug);
@@ -128,6 +131,12 @@ private:
     void ParamValuesChanged() override;
 
     bool ValidParam(vst3::ParamID id) const;
+    bool Bypassed() const { return mBypass.load(std::memory_order_relaxed) != 0; }
+    void SetBypass(double normalized) { mBypass.store(normalized >= 0.5 ? 1 : 0); }
+    // Inputs to outputs unchanged, silence where an output has no input.
+    template <typename Sample>
+    static void PassThrough(Sample* const* inputs, Sample* const* outputs, int nIn, int nOut,
+                            int frames);
     int CollectParameterChanges(vst3::IParameterChanges* changes);
     void RunIdle();
     vst3::IPlugView* MakeView();
@@ -167,9 +176,11 @@ private:
     // Units: the root unit, then one per parameter group (unit id = group index + 1).
     vst3::UnitID mSelectedUnit = vst3::kRootUnitId;
 
-    // The host's bypass flag saved behind the state chunk; the plug-in has no bypass of its
-    // own, so it is only carried from the loaded project to the next save.
-    int32_t mBypass = 0;
+    // The bypass switch (1 on), saved behind the state chunk. While it is on, the outputs are
+    // the inputs and the plug-in's processing does not run, so nothing is measured; the block's
+    // parameter changes still reach the plug-in. Written by the audio thread from the host's
+    // parameter changes and by the controller calls.
+    std::atomic<int32_t> mBypass{0};
     // One editor view at a time.
     bool mViewExists = false;
     std::atomic<bool> mLatencyRestartPending{false};

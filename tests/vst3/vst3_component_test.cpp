@@ -149,7 +149,7 @@ struct ParamInfoCase {
 
 TEST(Vst3Component, DescribesParametersAndUnits) {
     Fixture f;
-    ASSERT_EQ(f.Controller()->getParameterCount(), 4);
+    ASSERT_EQ(f.Controller()->getParameterCount(), 5); // the four, then the bypass switch
     // Units: root, then the groups in order of first use.
     const ParamInfoCase cases[] = {
         {0, "Gain", "dB", 0, kCanAutomate, 1, 0.5},
@@ -170,7 +170,14 @@ TEST(Vst3Component, DescribesParametersAndUnits) {
         EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, c.defaultNormalized);
     }
     ParameterInfo info{};
-    EXPECT_EQ(f.Controller()->getParameterInfo(4, info), kInvalidArgument);
+    ASSERT_EQ(f.Controller()->getParameterInfo(4, info), kResultOk);
+    EXPECT_EQ(info.id, iplug::IPlugVST3Component::kBypassParamId);
+    EXPECT_EQ(iplug::vst3text::ReadUtf16(info.title, 128), "Bypass");
+    EXPECT_EQ(info.stepCount, 1);
+    EXPECT_EQ(info.flags, kCanAutomate | kIsBypass | kIsList);
+    EXPECT_EQ(info.unitId, kRootUnitId);
+    EXPECT_EQ(info.defaultNormalizedValue, 0.0);
+    EXPECT_EQ(f.Controller()->getParameterInfo(5, info), kInvalidArgument);
     EXPECT_EQ(f.Controller()->getParameterInfo(-1, info), kInvalidArgument);
 
     IUnitInfo* units = f.object;
@@ -371,6 +378,74 @@ TEST(Vst3Component, AudioPathAllocatesNothingAndTakesNoLock) {
     }
 }
 
+// Bypassed, the outputs are the inputs and the plug-in's processing does not run; the block's
+// parameter changes still reach it.
+template <typename Sample> void CheckBypass(int32_t sampleSize) {
+    constexpr ParamID kBypass = iplug::IPlugVST3Component::kBypassParamId;
+    Fixture f;
+    f.Setup(sampleSize);
+    StereoBlock<Sample> block(64);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < 64; ++i)
+            block.in[c][i] = static_cast<Sample>(0.001 * static_cast<double>((i + 1) * (c + 1)));
+    vst3host::ParameterChanges changes;
+    changes.Add(kBypass, 1.0);
+    changes.Add(0, 0.75);
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(f.Processor()->process(block.data), kResultOk);
+    EXPECT_EQ(block.out, block.in);
+    EXPECT_EQ(f.plug->blocks.load(), 0);
+    EXPECT_EQ(f.plug->ChangesOf(0, iplug::kHost), 1);
+    EXPECT_EQ(f.Controller()->getParamNormalized(kBypass), 1.0);
+
+    // In place the samples stay; without an input bus the outputs are silent.
+    block.data.inputParameterChanges = nullptr;
+    const std::vector<std::vector<Sample>> before = block.in;
+    if constexpr (sizeof(Sample) == 8)
+        block.outBus.channelBuffers64 = block.inPtrs.data();
+    else
+        block.outBus.channelBuffers32 = block.inPtrs.data();
+    ASSERT_EQ(f.Processor()->process(block.data), kResultOk);
+    EXPECT_EQ(block.in, before);
+    StereoBlock<Sample> noInput(8);
+    f.Processor()->setProcessing(0);
+    f.Component()->setActive(0);
+    ASSERT_EQ(f.Component()->activateBus(kAudio, kInput, 0, 0), kResultOk);
+    f.Setup(sampleSize);
+    ASSERT_EQ(f.Processor()->process(noInput.data), kResultOk);
+    EXPECT_EQ(noInput.out, std::vector<std::vector<Sample>>(2, std::vector<Sample>(8, 0)));
+    EXPECT_EQ(f.plug->blocks.load(), 0);
+
+    // Switched off from the controller, the processing runs again.
+    ASSERT_EQ(f.Controller()->setParamNormalized(kBypass, 0.0), kResultOk);
+    ASSERT_EQ(f.Processor()->process(noInput.data), kResultOk);
+    EXPECT_EQ(f.plug->blocks.load(), 1);
+    EXPECT_EQ(f.Controller()->getParamNormalized(kBypass), 0.0);
+}
+
+TEST(Vst3Component, BypassPassesTheInputsThroughAndRunsNoProcessing) {
+    CheckBypass<float>(kSample32);
+    CheckBypass<double>(kSample64);
+}
+
+TEST(Vst3Component, BypassSwitchReadsAsOffOrOn) {
+    constexpr ParamID kBypass = iplug::IPlugVST3Component::kBypassParamId;
+    Fixture f;
+    String128 text{};
+    ASSERT_EQ(f.Controller()->getParamStringByValue(kBypass, 1.0, text), kResultOk);
+    EXPECT_EQ(iplug::vst3text::ReadUtf16(text, 128), "On");
+    ASSERT_EQ(f.Controller()->getParamStringByValue(kBypass, 0.2, text), kResultOk);
+    EXPECT_EQ(iplug::vst3text::ReadUtf16(text, 128), "Off");
+    ParamValue value = 0.5;
+    iplug::vst3text::CopyUtf16(text, 128, "On");
+    ASSERT_EQ(f.Controller()->getParamValueByString(kBypass, text, value), kResultOk);
+    EXPECT_EQ(value, 1.0);
+    iplug::vst3text::CopyUtf16(text, 128, "maybe");
+    EXPECT_EQ(f.Controller()->getParamValueByString(kBypass, text, value), kResultFalse);
+    EXPECT_EQ(f.Controller()->normalizedParamToPlain(kBypass, 0.7), 1.0);
+    EXPECT_EQ(f.Controller()->plainParamToNormalized(kBypass, 0.0), 0.0);
+}
+
 TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
     vst3host::ComponentHandler handler;
     Fixture f;
@@ -397,6 +472,7 @@ TEST(Vst3Component, StateIsTheChunkFollowedByTheBypassFlag) {
     ASSERT_FALSE(handler.edits.empty());
     EXPECT_EQ(handler.edits.back().kind, 'r');
     EXPECT_EQ(handler.edits.back().id, static_cast<uint32_t>(kParamValuesChanged));
+    EXPECT_EQ(g.Controller()->getParamNormalized(iplug::IPlugVST3Component::kBypassParamId), 1.0);
     saved.pos = 0;
     EXPECT_EQ(g.Controller()->setComponentState(&saved), kResultOk);
     vst3host::MemoryStream again;

@@ -65,7 +65,7 @@ TEST(Vst3Plug, ConcurrentMakePlugGivesCompleteIndependentObjects) {
             distinct.insert(object);
             IEditController* controller = Query<IEditController>(object);
             ASSERT_NE(controller, nullptr);
-            EXPECT_EQ(controller->getParameterCount(), 57);
+            EXPECT_EQ(controller->getParameterCount(), 58); // with the bypass switch
             controller->release();
         }
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
@@ -84,7 +84,11 @@ TEST(Vst3Plug, ConcurrentMakePlugGivesCompleteIndependentObjects) {
 TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
     Instance plug;
     ASSERT_NE(plug.controller, nullptr);
-    ASSERT_EQ(plug.controller->getParameterCount(), 57);
+    // The 57 host parameters, then the format's bypass switch.
+    ASSERT_EQ(plug.controller->getParameterCount(), 58);
+    ParameterInfo bypass{};
+    ASSERT_EQ(plug.controller->getParameterInfo(57, bypass), kResultOk);
+    EXPECT_NE(bypass.flags & kIsBypass, 0);
     for (int i = 0; i < 57; ++i) {
         ParameterInfo info{};
         ASSERT_EQ(plug.controller->getParameterInfo(i, info), kResultOk);
