@@ -12,6 +12,9 @@ namespace {
 // Our documents nest four levels deep; anything far deeper is not ours and would only risk
 // the parser's stack.
 constexpr int32_t kMaxNestingDepth = 128;
+// Our documents hold some sixty elements. A text with vastly more is not ours, and parsing it
+// would take seconds and a gigabyte before the reading rules could refuse it.
+constexpr int64_t kMaxElements = 65536;
 
 const char* SkipPast(const char* p, const char* end) {
     const char* found = std::strstr(p, end);
@@ -20,9 +23,9 @@ const char* SkipPast(const char* p, const char* end) {
 
 } // namespace
 
-int32_t XmlNestingDepth(const char* p) {
+XmlShape MeasureXmlShape(const char* p) {
     int32_t depth = 0;
-    int32_t deepest = 0;
+    XmlShape shape;
     while (*p != '\0') {
         if (*p != '<') {
             ++p;
@@ -38,7 +41,8 @@ int32_t XmlNestingDepth(const char* p) {
             depth = std::max(0, depth - 1);
             p = SkipPast(p + 2, ">");
         } else {
-            deepest = std::max(deepest, ++depth);
+            shape.depth = std::max(shape.depth, ++depth);
+            ++shape.elements;
             ++p;
             char quote = 0;
             char previous = 0;
@@ -59,7 +63,7 @@ int32_t XmlNestingDepth(const char* p) {
             }
         }
     }
-    return deepest;
+    return shape;
 }
 
 std::string PrintPresetDocument(const PresetDocIdentity& identity, const char* presetName,
@@ -111,7 +115,10 @@ bool PresetDocument::Parse(const std::string& text, bool legacyEncoding) {
     // text; zero bytes behind the text keep it inside the buffer.
     std::string padded = text;
     padded.append(4, '\0');
-    if (padded[0] == '\0' || XmlNestingDepth(padded.c_str()) > kMaxNestingDepth)
+    if (padded[0] == '\0')
+        return false;
+    const XmlShape shape = MeasureXmlShape(padded.c_str());
+    if (shape.depth > kMaxNestingDepth || shape.elements > kMaxElements)
         return false;
     auto doc = std::make_unique<TiXmlDocument>();
     doc->Parse(padded.c_str(), nullptr,

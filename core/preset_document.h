@@ -29,8 +29,9 @@ public:
     PresetDocument(const PresetDocument&) = delete;
     PresetDocument& operator=(const PresetDocument&) = delete;
 
-    // Parses the text; false when it is empty, malformed or nested deeper than any document
-    // of ours could be (the parser recurses once per level). Preset files keep their preset
+    // Parses the text; false when it is empty, malformed, or nested deeper or holding far more
+    // elements than any document of ours could (the parser recurses once per level and
+    // allocates per element). Preset files keep their preset
     // name in an 8-bit code page, so they are parsed byte by byte (legacyEncoding).
     bool Parse(const std::string& text, bool legacyEncoding);
 
@@ -55,6 +56,11 @@ private:
     const TiXmlElement* mPreset = nullptr;
 };
 
-// The deepest element nesting the text can hold (start tags minus end tags, outside
-// comments, declarations and quoted attribute values).
-int32_t XmlNestingDepth(const char* text);
+// What a quick scan of the text finds before it is parsed, outside comments, declarations and
+// quoted attribute values: the deepest element nesting it can hold (start tags minus end
+// tags) and the number of start tags.
+struct XmlShape {
+    int32_t depth = 0;
+    int64_t elements = 0;
+};
+XmlShape MeasureXmlShape(const char* text);

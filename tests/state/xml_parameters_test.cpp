@@ -272,6 +272,26 @@ TEST(XmlParameterDocument, DeeplyNestedTextIsRefusedWithoutRecursingIntoIt) {
     EXPECT_EQ(IXMLParameters::UnSerializeXMLString2Params(plug, chunk, 0, false, kNamedParams), 0);
 }
 
+// A document of ours holds some sixty elements; one with hundreds of thousands (a 60 MB preset
+// of repeated entries) is refused before the parser builds it, and a generous one is still read.
+TEST(XmlParameterDocument, DocumentWithFarTooManyElementsIsRefusedBeforeParsing) {
+    const struct {
+        int entries;
+        bool accepted;
+    } cases[] = {{60000, true}, {70000, false}};
+    for (const auto& c : cases) {
+        StateTestPlug plug;
+        std::string body;
+        for (int i = 0; i < c.entries; ++i)
+            body += Param("RMS Gain", "-3.0");
+        const auto chunk = Framed(Document(body + kTypeTwo));
+        const int result =
+            IXMLParameters::UnSerializeXMLString2Params(plug, chunk, 0, false, kNamedParams);
+        EXPECT_EQ(result > 0, c.accepted) << c.entries;
+        EXPECT_EQ(plug.GetParam(2)->Value(), c.accepted ? 2.0 : 0.0) << c.entries;
+    }
+}
+
 TEST(GetParamIdxByName, MatchesExactNamesOnly) {
     StateTestPlug plug;
     EXPECT_EQ(GetParamIdxByName(plug, "Type"), 2);
