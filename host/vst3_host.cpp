@@ -360,22 +360,7 @@ bool Vst3Host::Start(double rate, int channels, int block, std::string& error) {
     mChannels = channels;
     mMaxBlock = block;
     mSampleRate = rate;
-    const auto c = static_cast<size_t>(channels);
-    const auto b = static_cast<size_t>(block);
-    mIn64.assign(c, std::vector<double>(b));
-    mOut64.assign(c, std::vector<double>(b));
-    mIn32.assign(c, std::vector<float>(b));
-    mOut32.assign(c, std::vector<float>(b));
-    mInPtr64.clear();
-    mOutPtr64.clear();
-    mInPtr32.clear();
-    mOutPtr32.clear();
-    for (size_t i = 0; i < c; ++i) {
-        mInPtr64.push_back(mIn64[i].data());
-        mOutPtr64.push_back(mOut64[i].data());
-        mInPtr32.push_back(mIn32[i].data());
-        mOutPtr32.push_back(mOut32[i].data());
-    }
+    mBuffers.Resize(channels, block);
     if (mComponent->setActive(1) != kResultOk) {
         error = "the plug-in could not be activated";
         return false;
@@ -389,26 +374,16 @@ void Vst3Host::Process(std::vector<std::vector<double>>& audio, int frames) {
     if (!mActive)
         return;
     frames = std::clamp(frames, 0, mMaxBlock);
-    audio.resize(static_cast<size_t>(mChannels));
-    for (int c = 0; c < mChannels; ++c) {
-        auto& src = audio[static_cast<size_t>(c)];
-        if (src.size() < static_cast<size_t>(frames))
-            src.resize(static_cast<size_t>(frames));
-        if (mUse64)
-            std::copy(src.begin(), src.begin() + frames, mIn64[static_cast<size_t>(c)].begin());
-        else
-            std::transform(src.begin(), src.begin() + frames, mIn32[static_cast<size_t>(c)].begin(),
-                           [](double x) { return static_cast<float>(x); });
-    }
+    mBuffers.CopyIn(audio, mChannels, frames, mUse64);
     AudioBusBuffers inBus{};
     AudioBusBuffers outBus{};
     inBus.numChannels = outBus.numChannels = mChannels;
     if (mUse64) {
-        inBus.channelBuffers64 = mInPtr64.data();
-        outBus.channelBuffers64 = mOutPtr64.data();
+        inBus.channelBuffers64 = mBuffers.In64();
+        outBus.channelBuffers64 = mBuffers.Out64();
     } else {
-        inBus.channelBuffers32 = mInPtr32.data();
-        outBus.channelBuffers32 = mOutPtr32.data();
+        inBus.channelBuffers32 = mBuffers.In32();
+        outBus.channelBuffers32 = mBuffers.Out32();
     }
     ProcessContext ctx{};
     ctx.state = kPlaying | kTempoValid | kTimeSigValid | kContTimeValid;
@@ -443,13 +418,7 @@ void Vst3Host::Process(std::vector<std::vector<double>>& audio, int frames) {
         for (const auto& [offset, value] : queue.points)
             mEdits.push_back({blockStart + offset / mSampleRate, index, value});
     }
-    for (int c = 0; c < mChannels; ++c) {
-        const auto k = static_cast<size_t>(c);
-        if (mUse64)
-            std::copy(mOut64[k].begin(), mOut64[k].begin() + frames, audio[k].begin());
-        else
-            std::copy(mOut32[k].begin(), mOut32[k].begin() + frames, audio[k].begin());
-    }
+    mBuffers.CopyOut(audio, mChannels, frames, mUse64);
     mSamplePos += frames;
 }
 

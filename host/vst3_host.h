@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/host_buffers.h"
 #include "host/plugin_host.h"
 #include "host/vst3/component_handler.h"
 #include "host/vst3/host_application.h"
@@ -85,8 +86,5 @@ private:
     int mMaxBlock = 0;
     double mSampleRate = 0.0;
     int64_t mSamplePos = 0;
-    std::vector<std::vector<double>> mIn64, mOut64;
-    std::vector<std::vector<float>> mIn32, mOut32;
-    std::vector<double*> mInPtr64, mOutPtr64;
-    std::vector<float*> mInPtr32, mOutPtr32;
+    HostBuffers mBuffers;
 };

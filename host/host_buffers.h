@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+// The audio buffers a host hands a plug-in for one block, in double or float samples: the
+// commands' channels are copied in, the plug-in processes from the input buffers into the
+// output buffers, and the output is copied back.
+class HostBuffers {
+public:
+    // Room for `width` channels of `maxFrames` samples each, in both sample sizes.
+    void Resize(int width, int maxFrames);
+    // Sizes the commands' audio to `channels` channels of at least `frames` samples first.
+    void CopyIn(std::vector<std::vector<double>>& audio, int channels, int frames, bool doubles);
+    void CopyOut(std::vector<std::vector<double>>& audio, int channels, int frames,
+                 bool doubles) const;
+
+    double** In64() { return mInPtr64.data(); }
+    double** Out64() { return mOutPtr64.data(); }
+    float** In32() { return mInPtr32.data(); }
+    float** Out32() { return mOutPtr32.data(); }
+
+private:
+    std::vector<std::vector<double>> mIn64, mOut64;
+    std::vector<std::vector<float>> mIn32, mOut32;
+    std::vector<double*> mInPtr64, mOutPtr64;
+    std::vector<float*> mInPtr32, mOutPtr32;
+};
