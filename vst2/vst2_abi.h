@@ -322,6 +322,31 @@ enum SpeakerType : int32_t {
     kSpeakerRs = 6,
 };
 
+// Our own query through effVendorSpecific (index = kVendorParamQuery, ptr = a
+// VendorParamQuery): what the float interface cannot carry about one parameter, in double
+// precision, for hosts of ours. Answered with 1; other plug-ins answer 0.
+inline constexpr int32_t kVendorParamQuery = FourCC('N', 'x', 'P', 'Q');
+
+struct VendorParamQuery {
+    int32_t param;         // in
+    int32_t setValue;      // in: 1 sets normalizedIn as the host's value, as setParameter does
+    int32_t steps;         // out: discrete steps, 0 for a continuous parameter
+    int32_t isList;        // out: 1 when its values are named by display texts
+    double normalizedIn;   // in
+    double plainIn;        // in
+    const char* text;      // in: a text to read as a value, or null
+    double plainOut;       // out: normalizedIn as a plain value
+    double normalizedOut;  // out: plainIn as a normalised value
+    double textNormalized; // out: text as a normalised value, when textValid
+    int32_t textValid;     // out
+    int32_t reserved;
+    double current;           // out: the current normalised value
+    double minPlain;          // out
+    double maxPlain;          // out
+    double defaultNormalized; // out
+    char display[64];         // out: normalizedIn as the parameter's display text
+};
+
 static_assert(sizeof(AEffect) == 192);
 static_assert(offsetof(AEffect, dispatcher) == 8);
 static_assert(offsetof(AEffect, setParameter) == 24);

@@ -183,28 +183,32 @@ void IPlugVST2Effect::ReadTimeInfo(ITimeInfo& time) {
     time.mTransportLoopEnabled = (info->flags & kVstTransportCycleActive) != 0;
 }
 
-// The block's parameter changes (the host's since the last block) and time information.
-void IPlugVST2Effect::BeginBlock(HostSide::ProcessData& block) {
+// A block of no frames hands the host's changes to the plug-in, as a VST3 host's flush does.
+bool IPlugVST2Effect::BeginBlock(HostSide::ProcessData& block, int32_t frames) {
+    if (frames < 0 || !StartedForBlock())
+        return false;
     block.changes = mBlockChanges.data();
     block.nChanges = CollectHostChanges(mBlockChanges);
     ReadTimeInfo(block.timeInfo);
+    if (frames > 0)
+        return true;
+    mHost.ProcessBlock(block);
+    return false;
 }
 
 void IPlugVST2Effect::ProcessFloat(float** inputs, float** outputs, int32_t frames,
                                    bool accumulate) {
-    if (frames <= 0 || !StartedForBlock())
-        return;
     HostSide::ProcessData block;
-    BeginBlock(block);
+    if (!BeginBlock(block, frames))
+        return;
     mFloatBlocks.Process(mHost, block, inputs, outputs, UsableChannels(inputs, mChannels),
                          UsableChannels(outputs, mChannels), frames, accumulate);
 }
 
 void IPlugVST2Effect::ProcessDouble(double** inputs, double** outputs, int32_t frames) {
-    if (frames <= 0 || !StartedForBlock())
-        return;
     HostSide::ProcessData block;
-    BeginBlock(block);
+    if (!BeginBlock(block, frames))
+        return;
     block.nInChans = UsableChannels(inputs, mChannels);
     block.nOutChans = UsableChannels(outputs, mChannels);
     block.inputs = block.nInChans > 0 ? inputs : nullptr;

@@ -1,8 +1,9 @@
 // The editor of the VST2 effect, embedded into the host's X11 window, and the idle timer.
 //
-// OnIdle runs every 20 ms on a thread of the effect while no editor is open. While one is
-// open, the host's effEditIdle drives it instead, together with the editor's window events
-// and frames, so the editor is only ever touched by the thread that opened it.
+// OnIdle runs every 20 ms on a thread of the effect while no editor is open, unless the host
+// gives idle time with effIdle. While an editor is open, the host's effEditIdle drives it
+// instead, together with the editor's window events and frames, so the editor is only ever
+// touched by the thread that opened it.
 
 #include "vst2/vst2_effect.h"
 
@@ -101,10 +102,16 @@ void IPlugVST2Effect::EditorResized(int width, int height) {
 }
 
 // One tick: host changes made while nothing is processed reach OnParamChange, a changed
-// latency is announced, OnIdle runs, and an open editor handles its events and draws.
-void IPlugVST2Effect::IdleTick(bool fromEditor) {
+// latency is announced, OnIdle runs, and an open editor handles its events and draws. Only
+// one source drives the ticks at a time: the editor's idle calls while it is open, else the
+// host's effIdle calls once it has made one (a host that keeps the audio clock), else the
+// timer thread.
+void IPlugVST2Effect::IdleTick(IdleSource source) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (fromEditor != static_cast<bool>(mUI))
+    const IdleSource driver = mUI                     ? IdleSource::kEditor
+                              : mHostGivesIdle.load() ? IdleSource::kHostIdle
+                                                      : IdleSource::kTimer;
+    if (source != driver)
         return;
     if (!mActive.load(std::memory_order_acquire)) {
         const int n = CollectHostChanges(mIdleChanges);
@@ -130,7 +137,7 @@ void IPlugVST2Effect::StartIdleThread() {
         while (!mIdleThreadWake.wait_for(lock, std::chrono::milliseconds(kIdleIntervalMs),
                                          [this] { return mIdleThreadStop; })) {
             lock.unlock();
-            IdleTick(false);
+            IdleTick(IdleSource::kTimer);
             lock.lock();
         }
     });

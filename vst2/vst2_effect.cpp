@@ -142,7 +142,7 @@ void IPlugVST2Effect::ProcessDoubleReplacingEntry(AEffect* effect, double** inpu
 
 void IPlugVST2Effect::SetParameterEntry(AEffect* effect, int32_t index, float value) {
     if (IPlugVST2Effect* self = Instance(effect))
-        self->SetParameter(index, value);
+        self->SetParameter(index, static_cast<double>(value));
 }
 
 float IPlugVST2Effect::GetParameterEntry(AEffect* effect, int32_t index) {
@@ -206,6 +206,9 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
     }
     case kEffSetProcessPrecision:
         return 1; // both sample sizes
+    case kEffVendorSpecific:
+        return index == kVendorParamQuery ? AnswerParamQuery(static_cast<VendorParamQuery*>(ptr))
+                                          : 0;
     case kEffGetInputProperties:
     case kEffGetOutputProperties:
         return PinProperties(opcode == kEffGetInputProperties, index,
@@ -268,7 +271,11 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
     case kEffEditClose:
         return EditClose();
     case kEffEditIdle:
-        IdleTick(true);
+        IdleTick(IdleSource::kEditor);
+        return 0;
+    case kEffIdle:
+        mHostGivesIdle.store(true);
+        IdleTick(IdleSource::kHostIdle);
         return 0;
     default:
         // Bypass, MIDI, shells, offline processing and the deprecated operations: not ours.
@@ -323,20 +330,49 @@ intptr_t IPlugVST2Effect::TextToParam(int32_t index, const char* text) {
         mHost.GetParamNormalizedFromText(index, std::string(HostText(text, 256)).c_str(),
                                          normalized) != HostSide::kOk)
         return 0;
-    SetParameter(index, static_cast<float>(normalized));
+    SetParameter(index, normalized);
     return 1;
 }
 
 // The value is stored and shown at once; OnParamChange follows with the next block, or with
 // the next idle tick while nothing is processed. A value the parameter already has (the host
 // echoing one the plug-in sent) changes nothing.
-void IPlugVST2Effect::SetParameter(int32_t index, float value) {
-    if (!ValidParam(index) || !std::isfinite(value))
+void IPlugVST2Effect::SetParameter(int32_t index, double normalized) {
+    if (!ValidParam(index) || !std::isfinite(normalized))
         return;
     const double before = mHost.GetParam(index)->Value();
-    mHost.SetParamNormalizedFromController(index, std::clamp(static_cast<double>(value), 0.0, 1.0));
+    mHost.SetParamNormalizedFromController(index, std::clamp(normalized, 0.0, 1.0));
     if (mHost.GetParam(index)->Value() != before)
         mHostChangePending[static_cast<size_t>(index)].store(true, std::memory_order_release);
+}
+
+intptr_t IPlugVST2Effect::AnswerParamQuery(VendorParamQuery* query) {
+    if (query == nullptr || !ValidParam(query->param))
+        return 0;
+    if (query->setValue != 0)
+        SetParameter(query->param, query->normalizedIn);
+    const IParam& param = *mHost.GetParam(query->param);
+    query->steps = param.GetNumSteps();
+    query->isList = param.NDisplayTexts() > 0 && param.GetStepped() ? 1 : 0;
+    const double normalizedIn =
+        std::isfinite(query->normalizedIn) ? std::clamp(query->normalizedIn, 0.0, 1.0) : 0.0;
+    query->plainOut = param.FromNormalized(normalizedIn);
+    query->normalizedOut = param.ToNormalized(query->plainIn);
+    double normalized = 0.0;
+    const bool textValid =
+        query->text != nullptr && mHost.GetParamNormalizedFromText(
+                                      query->param, std::string(HostText(query->text, 256)).c_str(),
+                                      normalized) == HostSide::kOk;
+    query->textValid = textValid ? 1 : 0;
+    query->textNormalized = normalized;
+    query->current = param.GetNormalized();
+    query->minPlain = param.GetMin();
+    query->maxPlain = param.GetMax();
+    query->defaultNormalized = param.GetDefault(true);
+    std::string display;
+    mHost.GetParamDisplay(query->param, normalizedIn, display);
+    CopyUtf8Cut(query->display, sizeof(query->display), display);
+    return 1;
 }
 
 float IPlugVST2Effect::GetParameter(int32_t index) const {

@@ -72,7 +72,9 @@ private:
     intptr_t ParamText(int32_t opcode, int32_t index, char* text) const;
     intptr_t ParamProperties(int32_t index, vst2::VstParameterProperties* props) const;
     intptr_t TextToParam(int32_t index, const char* text);
-    void SetParameter(int32_t index, float value);
+    // The host's value, stored at once; OnParamChange follows (see the definition).
+    void SetParameter(int32_t index, double normalized);
+    intptr_t AnswerParamQuery(vst2::VendorParamQuery* query);
     float GetParameter(int32_t index) const;
 
     // Programs and state.
@@ -93,7 +95,9 @@ private:
     intptr_t PinProperties(bool input, int32_t pin, vst2::VstPinProperties* props) const;
     int CollectHostChanges(std::vector<HostSide::ParamChange>& changes);
     void ReadTimeInfo(ITimeInfo& time);
-    void BeginBlock(HostSide::ProcessData& block);
+    // Starts a block: the host's changes since the last one and its time information. False
+    // when there is nothing more to process.
+    bool BeginBlock(HostSide::ProcessData& block, int32_t frames);
     void ProcessFloat(float** inputs, float** outputs, int32_t frames, bool accumulate);
     void ProcessDouble(double** inputs, double** outputs, int32_t frames);
 
@@ -102,7 +106,10 @@ private:
     intptr_t EditOpen(void* parent);
     intptr_t EditClose();
     void EditorResized(int width, int height);
-    void IdleTick(bool fromEditor);
+    // Who drives OnIdle: the timer thread, the host's effIdle calls, or the host's
+    // effEditIdle calls while the editor is open.
+    enum class IdleSource { kTimer, kHostIdle, kEditor };
+    void IdleTick(IdleSource source);
     void StartIdleThread();
     void StopIdleThread();
 
@@ -135,6 +142,8 @@ private:
     std::vector<HostSide::ParamChange> mBlockChanges;
     std::vector<HostSide::ParamChange> mIdleChanges;
     std::atomic<bool> mIOChangedPending{false};
+    // Set by the host's first effIdle: from then on the host gives the idle time.
+    std::atomic<bool> mHostGivesIdle{false};
 
     // Handed to the host and kept until the next call or close.
     IByteChunk mChunk;

@@ -2,7 +2,7 @@
 // host's effEditIdle driving it, clicks from xdotool, a resize the plug-in asks for, and
 // closing. The suite runs this test under xvfb-run; without a display it is skipped.
 
-#include "fake_vst2_host.h"
+#include "host/vst2/callback_host.h"
 
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/icontrol.h"
@@ -31,7 +31,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 using namespace vst2;
-using fakevst2::Host;
+using Host = vst2host::CallbackHost;
 using iplug::igraphics::IColor;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IMouseMod;
@@ -158,7 +158,6 @@ TEST(Vst2Editor, OpensInTheHostWindowDrawsTakesClicksResizesAndCloses) {
     AEffect* effect = host.LoadWith([&](HostCallback callback) {
         return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
     });
-    host.Adopt(effect);
     EXPECT_NE(effect->flags & kEffFlagsHasEditor, 0);
     Host::Dispatch(effect, kEffOpen); // the idle timer runs, but never with the editor open
     EXPECT_EQ(Host::Dispatch(effect, kEffEditIdle), 0); // before any editor: nothing
@@ -193,7 +192,7 @@ TEST(Vst2Editor, OpensInTheHostWindowDrawsTakesClicksResizesAndCloses) {
     // "Big" doubles the scale: the window grows and the host is asked to follow.
     Click(child, 75, 10);
     ASSERT_TRUE(IdleUntil(effect, [&] { return host.Count(kAudioMasterSizeWindow) > 0; }));
-    const fakevst2::Call resize = host.Calls(kAudioMasterSizeWindow).back();
+    const vst2host::Call resize = host.Calls(kAudioMasterSizeWindow).back();
     EXPECT_EQ(resize.index, 200);
     EXPECT_EQ(resize.value, 100);
     ASSERT_EQ(Host::Dispatch(effect, kEffEditGetRect, 0, 0, &rect), 1);

@@ -1,6 +1,6 @@
 // The VST2 effect driven as hosts drive it, around a small recording plug-in.
 
-#include "fake_vst2_host.h"
+#include "host/vst2/callback_host.h"
 
 #include "support/allocation_counter.h"
 #include "support/lock_counter.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using namespace vst2;
-using fakevst2::Host;
+using Host = vst2host::CallbackHost;
 
 // The recording plug-in with five parameters whose texts test every cut.
 class RecordingPlug final : public testsupport::RecordingPlug {
@@ -80,11 +80,9 @@ struct Fixture {
     explicit Fixture(Host& h) : host(h) {
         auto owned = std::make_unique<RecordingPlug>();
         plug = owned.get();
-        auto* made = host.LoadWith([&](HostCallback callback) {
-            return new iplug::IPlugVST2Effect(std::move(owned), callback);
+        effect = host.LoadWith([&](HostCallback callback) {
+            return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
         });
-        effect = made->GetAEffect();
-        host.Adopt(effect);
     }
     ~Fixture() {
         if (effect != nullptr)
@@ -604,7 +602,7 @@ TEST(Vst2Effect, IdleRunsEvery20MsOnOneThreadFromOpenToCloseWritingEdits) {
     f->plug->sendOutputEdit.store(true);
     ASSERT_TRUE(WaitFor([&] { return host.Count(kAudioMasterEndEdit) == 1; }));
     EXPECT_EQ(host.Count(kAudioMasterBeginEdit), 1);
-    const std::vector<fakevst2::Call> edits = host.Calls(kAudioMasterAutomate);
+    const std::vector<vst2host::Call> edits = host.Calls(kAudioMasterAutomate);
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].index, 0);
     EXPECT_FLOAT_EQ(edits[0].opt, 0.25f);
@@ -614,6 +612,78 @@ TEST(Vst2Effect, IdleRunsEvery20MsOnOneThreadFromOpenToCloseWritingEdits) {
         f->Dispatch(kEffEditIdle);
     EXPECT_EQ(f->plug->idleOnCreator.load(), 0);
     f.reset(); // effClose stops the timer; nothing runs on a closed instance (ASan)
+}
+
+// A host that gives idle time with effIdle (on its own clock) drives OnIdle from then on; the
+// timer thread stops ticking.
+TEST(Vst2Effect, HostIdleCallsTakeOverFromTheTimer) {
+    Host host;
+    Fixture f(host);
+    f.Dispatch(kEffOpen);
+    ASSERT_TRUE(WaitFor([&] { return f.plug->idleTicks.load() > 0; }));
+    EXPECT_EQ(f.plug->idleOnCreator.load(), 0);
+    f.Dispatch(kEffIdle);
+    const int ticks = f.plug->idleTicks.load();
+    EXPECT_EQ(f.plug->idleOnCreator.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(f.plug->idleTicks.load(), ticks);
+    for (int i = 0; i < 3; ++i)
+        f.Dispatch(kEffIdle);
+    EXPECT_EQ(f.plug->idleTicks.load(), ticks + 3);
+    EXPECT_EQ(f.plug->idleOnCreator.load(), 4);
+}
+
+TEST(Vst2Effect, BlockOfNoFramesHandsTheHostValuesToThePlugIn) {
+    Host host;
+    Fixture f(host);
+    f.Resume();
+    const int before = f.plug->ChangesOf(0, iplug::kHost);
+    f.effect->setParameter(f.effect, 0, 0.25f);
+    f.effect->processDoubleReplacing(f.effect, nullptr, nullptr, 0);
+    EXPECT_EQ(f.plug->ChangesOf(0, iplug::kHost), before + 1);
+    EXPECT_EQ(f.plug->blocks.load(), 0);
+}
+
+// Our hosts' query carries what the float interface cannot, in double precision.
+TEST(Vst2Effect, VendorQueryConvertsSetsAndDescribesInDoublePrecision) {
+    Host host;
+    Fixture f(host);
+    VendorParamQuery q{};
+    q.param = 0;
+    q.normalizedIn = 1.0 / 3.0;
+    q.plainIn = -12.345678901;
+    const std::string text = "-7.25";
+    q.text = text.c_str();
+    ASSERT_EQ(f.Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &q), 1);
+    EXPECT_DOUBLE_EQ(q.plainOut, -20.0);
+    EXPECT_DOUBLE_EQ(q.normalizedOut, (-12.345678901 + 60.0) / 120.0);
+    EXPECT_EQ(q.textValid, 1);
+    EXPECT_DOUBLE_EQ(q.textNormalized, (-7.25 + 60.0) / 120.0);
+    EXPECT_DOUBLE_EQ(q.current, 0.5);
+    EXPECT_DOUBLE_EQ(q.minPlain, -60.0);
+    EXPECT_DOUBLE_EQ(q.maxPlain, 60.0);
+    EXPECT_DOUBLE_EQ(q.defaultNormalized, 0.5);
+    EXPECT_STREQ(q.display, "-20.0");
+    EXPECT_EQ(q.steps, 0);
+    EXPECT_EQ(q.isList, 0);
+
+    VendorParamQuery list{};
+    list.param = 1;
+    list.normalizedIn = 0.5;
+    list.setValue = 1; // as setParameter, unrounded
+    ASSERT_EQ(f.Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &list), 1);
+    EXPECT_EQ(list.steps, 2);
+    EXPECT_EQ(list.isList, 1);
+    EXPECT_STREQ(list.display, "AES17");
+    EXPECT_EQ(list.textValid, 0);
+    EXPECT_DOUBLE_EQ(list.current, 0.5);
+    EXPECT_EQ(f.Text(kEffGetParamDisplay, 1), "AES17");
+
+    VendorParamQuery bad{};
+    bad.param = 5;
+    EXPECT_EQ(f.Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &bad), 0);
+    EXPECT_EQ(f.Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, nullptr), 0);
+    EXPECT_EQ(f.Dispatch(kEffVendorSpecific, FourCC('P', 'r', 'e', 'S'), 0, &q, 2.f), 0);
 }
 
 TEST(Vst2Effect, EditorOpcodesWithoutAnEditorGiveNothing) {

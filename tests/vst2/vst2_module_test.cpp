@@ -1,6 +1,6 @@
 // The built library loaded as a host loads it: its exports and its two entry names.
 
-#include "fake_vst2_host.h"
+#include "host/vst2/callback_host.h"
 
 #include "support/exported_symbols.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 using namespace vst2;
-using fakevst2::Host;
+using Host = vst2host::CallbackHost;
 
 class Vst2Module : public ::testing::Test {
 protected:

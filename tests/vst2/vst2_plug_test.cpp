@@ -1,7 +1,7 @@
 // The plug-in as VSTPluginMain makes it: its record, program slot, parameters as a host sees
 // them, its state chunk, and its output parameters written with no editor open.
 
-#include "fake_vst2_host.h"
+#include "host/vst2/callback_host.h"
 
 #include "core/param_ids.h"
 #include "vst2/vst2_entry.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using namespace vst2;
-using fakevst2::Host;
+using Host = vst2host::CallbackHost;
 
 // One instance made by the entry, closed at the end of the test.
 struct Instance {
@@ -234,7 +234,7 @@ TEST(Vst2Plug, OutputParametersReachTheHostWithTheEditorClosed) {
     }
     const auto outputEdits = [&] {
         int n = 0;
-        for (const fakevst2::Call& call : host.Calls(kAudioMasterAutomate))
+        for (const vst2host::Call& call : host.Calls(kAudioMasterAutomate))
             n += call.index >= kOutRMSIL && call.index <= kOutRMSCrest;
         return n;
     };
