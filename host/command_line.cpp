@@ -18,7 +18,8 @@ void PrintUsage(FILE* out) {
                "  nivolux info\n"
                "  nivolux state save FILE [--set \"NAME=VALUE\"]...\n"
                "  nivolux state load FILE\n"
-               "options for every command: --plugin PATH (a .vst3 bundle or its .so)\n",
+               "options for every command: --plugin PATH (a .vst3 bundle or its .so, or a VST2 "
+               ".so)\n",
                out);
 }
 

@@ -1,6 +1,29 @@
 #include "host/plugin_host.h"
 
+#include "host/vst2_host.h"
 #include "host/vst3_host.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace {
+
+// A library that exports the VST2 entry and not the VST3 factory is a VST2 plug-in; a bundle
+// folder, and every other file, goes to the VST3 host (which names what is missing).
+bool IsVst2Library(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path))
+        return false;
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return false;
+    const bool vst2 = dlsym(library, "GetPluginFactory") == nullptr &&
+                      (dlsym(library, "VSTPluginMain") != nullptr || dlsym(library, "main"));
+    dlclose(library);
+    return vst2;
+}
+
+} // namespace
 
 int PluginHost::FindParam(const std::string& title) const {
     const std::vector<HostParam>& params = Params();
@@ -11,6 +34,12 @@ int PluginHost::FindParam(const std::string& title) const {
 }
 
 std::unique_ptr<PluginHost> LoadPlugin(const std::string& path, std::string& error) {
+    if (IsVst2Library(path)) {
+        auto host = std::make_unique<Vst2Host>();
+        if (!host->Load(path, error))
+            return nullptr;
+        return host;
+    }
     auto host = std::make_unique<Vst3Host>();
     if (!host->Load(path, error))
         return nullptr;

@@ -8,8 +8,9 @@
 
 // A preset file of the plug-in is the same XML document that its state chunk carries. These
 // turn one into the other so that a preset can be applied and saved through the host's state
-// calls: the state stream is the chunk ("RIFF" ... "NXCM" "NXCS", the text) followed by the
-// int32 bypass flag.
+// calls: the VST3 state stream is the chunk ("RIFF" ... "NXCM" "NXCS", the text) followed by
+// the int32 bypass flag; the VST2 state is the chunk alone, and the VST2 library reads the
+// chunk and leaves what follows it.
 //
 // The plug-in's state call takes any chunk with that header and quietly ignores a document it
 // cannot read, so the host checks the document by the plug-in's reading rules first, against

@@ -419,3 +419,89 @@ TEST_F(CliTest, SeveralFilesAreAllMeasuredAndOneBadFileFailsTheCall) {
 }
 
 } // namespace
+
+#if defined(NIVOLUX_VST2_MODULE)
+namespace {
+
+// The VST2 library measures what the bundle measures: the same JSON, and the same automation,
+// value for value, on the example file, a stereo file and a 5.1 file, for every type.
+TEST_F(CliTest, TheVst2LibraryGivesTheSameResultsAsTheBundle) {
+    const std::string stereo = WriteWav("stereo.wav", 2, 44100, 3.0, [](int c, long i) {
+        return 0.2 * std::sin(0.05 * (c + 1) * static_cast<double>(i)) +
+               0.05 * std::sin(0.31 * static_cast<double>(i * i % 977));
+    });
+    const std::string surround = WriteWav("surround.wav", 6, 48000, 3.0, [](int c, long i) {
+        return 0.1 * (c + 1) / 6.0 * std::sin(0.02 * (c + 2) * static_cast<double>(i));
+    });
+    const std::vector<std::vector<std::string>> calls = {
+        {NIVOLUX_EXAMPLE_FILE, stereo},
+        {surround, "--set", "RMS Channel Config=6 Ch.", "--set", "EBU Channel Config=5.1", "--set",
+         "Dial Channel Config=5.1"}};
+    for (const char* type : {"rms", "ebu", "dial"})
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(type) + " " + call[0]);
+            const auto measure = [&](const std::string& plugin, const std::string& csv) {
+                std::vector<std::string> args = {"measure"};
+                args.insert(args.end(), call.begin(), call.end());
+                args.insert(args.end(), {"--type", type, "--json", "--block", "300", "--automation",
+                                         Path(csv)});
+                if (!plugin.empty())
+                    args.insert(args.end(), {"--plugin", plugin});
+                return Run(args);
+            };
+            const RunResult bundle = measure("", "bundle.csv");
+            const RunResult library = measure(NIVOLUX_VST2_MODULE, "library.csv");
+            ASSERT_EQ(bundle.exitCode, 0) << bundle.err;
+            ASSERT_EQ(library.exitCode, 0) << library.err;
+            EXPECT_NE(library.out.find("\"outputs\": {\"OUT:"), std::string::npos) << library.out;
+            EXPECT_EQ(library.out, bundle.out);
+            EXPECT_EQ(ReadFileText(Path("library.csv")), ReadFileText(Path("bundle.csv")));
+        }
+}
+
+TEST_F(CliTest, StatesAndPresetsPassBetweenTheVst2LibraryAndTheBundle) {
+    const std::string vst2 = NIVOLUX_VST2_MODULE;
+    ASSERT_EQ(Run({"state", "save", Path("s2.bin"), "--set", "RMS Gain=-7.5", "--set", "Type=DIAL",
+                   "--plugin", vst2})
+                  .exitCode,
+              0);
+    const RunResult inBundle = Run({"state", "load", Path("s2.bin")});
+    ASSERT_EQ(inBundle.exitCode, 0) << inBundle.err;
+    EXPECT_NE(inBundle.out.find("RMS Gain = -7.5"), std::string::npos) << inBundle.out;
+    EXPECT_NE(inBundle.out.find("Type = DIAL"), std::string::npos) << inBundle.out;
+    ASSERT_EQ(Run({"state", "save", Path("s3.bin"), "--set", "RMS Window=1234"}).exitCode, 0);
+    const RunResult inLibrary = Run({"state", "load", Path("s3.bin"), "--plugin", vst2});
+    ASSERT_EQ(inLibrary.exitCode, 0) << inLibrary.err;
+    EXPECT_NE(inLibrary.out.find("RMS Window = 1234"), std::string::npos) << inLibrary.out;
+
+    const std::string file = Sine("tone.wav", 2, -20, 0.5);
+    ASSERT_EQ(Run({"measure", file, "--set", "RMS Window=777", "--save-preset", Path("a.nxp"),
+                   "--plugin", vst2})
+                  .exitCode,
+              0);
+    EXPECT_NE(ReadFileText(Path("a.nxp")).find("<Param name=\"RMS Window\" val=\"777.000000\" />"),
+              std::string::npos);
+    ASSERT_EQ(Run({"measure", file, "--preset-file", Path("a.nxp"), "--save-preset", Path("b.nxp"),
+                   "--plugin", vst2})
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFileText(Path("b.nxp")), ReadFileText(Path("a.nxp")));
+    // Refusals and bad values are the same as with the bundle.
+    std::ofstream(Path("junk.bin"), std::ios::binary) << "not a state";
+    EXPECT_EQ(Run({"state", "load", Path("junk.bin"), "--plugin", vst2}).exitCode, 2);
+    const RunResult range = Run({"measure", file, "--set", "RMS Gain=100", "--plugin", vst2});
+    EXPECT_EQ(range.exitCode, 2);
+    EXPECT_NE(range.err.find("out of range"), std::string::npos) << range.err;
+}
+
+TEST_F(CliTest, InfoOfTheVst2LibraryNamesItsFormatAndChannelConfigurations) {
+    const RunResult r = Run({"info", "--plugin", NIVOLUX_VST2_MODULE});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* text : {"class:          Nivolux5nogpu", "vendor:         Velmorra",
+                             "format:         VST2", "unique id:      Vx76", "parameters (57)",
+                             "1-1 2-2 4-4 5-5 6-6", "\"Toggle TruePeak measurement\""})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << " in " << r.out;
+}
+
+} // namespace
+#endif
