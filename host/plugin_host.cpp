@@ -10,17 +10,15 @@
 namespace {
 
 // A library that exports the VST2 entry and not the VST3 factory is a VST2 plug-in; a bundle
-// folder, and every other file, goes to the VST3 host (which names what is missing).
+// folder, and every other file, goes to the VST3 host (which names what is missing). The
+// library stays loaded, as both hosts keep their plug-in's library for the life of the
+// process: unloading it here would drop what its dependencies set up when it was loaded.
 bool IsVst2Library(const std::string& path) {
     if (!std::filesystem::is_regular_file(path))
         return false;
-    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!library)
-        return false;
-    const bool vst2 = dlsym(library, "GetPluginFactory") == nullptr &&
-                      (dlsym(library, "VSTPluginMain") != nullptr || dlsym(library, "main"));
-    dlclose(library);
-    return vst2;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr && dlsym(library, "GetPluginFactory") == nullptr &&
+           (dlsym(library, "VSTPluginMain") != nullptr || dlsym(library, "main") != nullptr);
 }
 
 } // namespace
