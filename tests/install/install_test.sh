@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what lands there, that the installed
+# nivolux measures through the installed plug-ins, and that the per-user install puts them into
+# ~/.vst3 and ~/.vst, where Ardour's scanners find them.
+#   install_test.sh BUILD_DIR SOURCE_DIR WORKDIR SANITIZED(0|1)
+set -euo pipefail
+build=$1
+source=$2
+work=$3
+sanitized=$4
+fail() { echo "FAILED: $1"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/data"
+export XDG_DATA_HOME=$work/data
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected='./bin/nivolux
+./lib/vst/Nivolux5nogpu.so
+./lib/vst3/Nivolux5nogpu.vst3/Contents/x86_64-linux/Nivolux5nogpu.so
+./share/doc/nivolux5nogpu/LICENSE-DSEG.txt
+./share/doc/nivolux5nogpu/LICENSE-DejaVu.txt
+./share/doc/nivolux5nogpu/LICENSE-Roboto.txt'
+tree=$(cd "$prefix" && find . -not -type d | LC_ALL=C sort)
+[[ $tree == "$expected" ]] || { echo "$tree"; fail "the installed tree is not exactly the deliverables"; }
+[[ -x $prefix/bin/nivolux ]] || fail "nivolux is not executable"
+
+# The installed nivolux measures through the installed bundle and the installed library alike,
+# and takes the bundle installed beside it by default.
+example=$source/examples/tone-1k-23dbfs.flac
+bundle=$("$prefix/bin/nivolux" measure "$example" --type ebu --json \
+    --plugin "$prefix/lib/vst3/Nivolux5nogpu.vst3") || fail "measuring through the bundle"
+library=$("$prefix/bin/nivolux" measure "$example" --type ebu --json \
+    --plugin "$prefix/lib/vst/Nivolux5nogpu.so") || fail "measuring through the library"
+grep -q '"OUT:EBU IL": -23' <<<"$bundle" || { echo "$bundle"; fail "unexpected loudness"; }
+[[ $library == "$bundle" ]] || { echo "$bundle"; echo "$library"; fail "the formats differ"; }
+cp -R "$prefix" "$work/broken"
+echo "not a plug-in" >"$work/broken/lib/vst3/Nivolux5nogpu.vst3/Contents/x86_64-linux/Nivolux5nogpu.so"
+status=0
+message=$("$work/broken/bin/nivolux" info 2>&1 >/dev/null) || status=$?
+[[ $status -eq 2 && $message == *"$work/broken/lib/vst3/"* ]] ||
+    { echo "$message"; fail "the installed nivolux does not default to the bundle beside it"; }
+
+# Per user, twice: the second run replaces the first.
+export HOME=$work/home
+"$source/tools/install-user.sh" "$build" >/dev/null
+"$source/tools/install-user.sh" "$build" >/dev/null
+user_tree=$(cd "$HOME" && find . -not -type d | LC_ALL=C sort)
+[[ $user_tree == './.vst/Nivolux5nogpu.so
+./.vst3/Nivolux5nogpu.vst3/Contents/x86_64-linux/Nivolux5nogpu.so' ]] ||
+    { echo "$user_tree"; fail "the per-user install"; }
+
+# A sanitized plug-in cannot load in an unsanitized host.
+scanners=/usr/lib/ardour7
+if [[ $sanitized == 1 || ! -x $scanners/ardour-vst3-scanner ]]; then
+    echo "install test passed (Ardour's scanners not run)"
+    exit 0
+fi
+mkdir -p "$work/cache" "$work/config"
+export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+for plugin in "$HOME/.vst3/Nivolux5nogpu.vst3:ardour-vst3-scanner" \
+              "$HOME/.vst/Nivolux5nogpu.so:ardour-vst-scanner"; do
+    log=$(LD_LIBRARY_PATH=$scanners timeout 60 "$scanners/${plugin##*:}" -v -f "${plugin%:*}" 2>&1) ||
+        { echo "$log"; fail "${plugin##*:} failed"; }
+    grep -q -E "^\[Info\]: Found Plugin: ('67xV' )?Nivolux5nogpu$" <<<"$log" ||
+        { echo "$log"; fail "${plugin##*:} did not find the plug-in in ${plugin%:*}"; }
+done
+echo "install test passed"
