@@ -19,6 +19,12 @@ using namespace vst2;
 
 namespace {
 
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int16_t RectSide(double pixels) {
     return static_cast<int16_t>(
         std::clamp<long>(std::lround(pixels), 0, std::numeric_limits<int16_t>::max()));
@@ -104,13 +110,13 @@ void IPlugVST2Effect::EditorResized(int width, int height) {
 // One tick: host changes made while nothing is processed reach OnParamChange, a changed
 // latency is announced, OnIdle runs, and an open editor handles its events and draws. Only
 // one source drives the ticks at a time: the editor's idle calls while it is open, else the
-// host's effIdle calls once it has made one (a host that keeps the audio clock), else the
-// timer thread.
+// host's effIdle calls while it keeps making them (a host that keeps an audio clock of its
+// own), else the timer thread.
 void IPlugVST2Effect::IdleTick(IdleSource source) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const IdleSource driver = mUI                     ? IdleSource::kEditor
-                              : mHostGivesIdle.load() ? IdleSource::kHostIdle
-                                                      : IdleSource::kTimer;
+    const IdleSource driver = mUI               ? IdleSource::kEditor
+                              : HostGivesIdle() ? IdleSource::kHostIdle
+                                                : IdleSource::kTimer;
     if (source != driver)
         return;
     if (!mActive.load(std::memory_order_acquire)) {
@@ -123,6 +129,13 @@ void IPlugVST2Effect::IdleTick(IdleSource source) {
     mHost.OnIdleTick();
     if (mUI)
         mUI->OnTimer();
+}
+
+void IPlugVST2Effect::NoteHostIdle() { mHostIdleNs.store(NowNs()); }
+
+bool IPlugVST2Effect::HostGivesIdle() const {
+    const int64_t last = mHostIdleNs.load();
+    return last != 0 && NowNs() - last < int64_t{kHostIdleHoldMs} * 1000000;
 }
 
 void IPlugVST2Effect::StartIdleThread() {

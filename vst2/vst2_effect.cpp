@@ -274,7 +274,7 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
         IdleTick(IdleSource::kEditor);
         return 0;
     case kEffIdle:
-        mHostGivesIdle.store(true);
+        NoteHostIdle();
         IdleTick(IdleSource::kHostIdle);
         return 0;
     default:

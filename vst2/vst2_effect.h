@@ -34,6 +34,8 @@ class IPlugVST2Effect final : private HostNotifications {
 public:
     static constexpr int kMaxChannels = 6;
     static constexpr int kIdleIntervalMs = 20;
+    // A host that gave no idle time for this long has stopped giving it.
+    static constexpr int kHostIdleHoldMs = 1000;
     // The largest block when the host never gives one; longer blocks are taken in parts.
     static constexpr int kDefaultBlockSize = 1024;
     // A state larger than this is not ours.
@@ -110,6 +112,8 @@ private:
     // effEditIdle calls while the editor is open.
     enum class IdleSource { kTimer, kHostIdle, kEditor };
     void IdleTick(IdleSource source);
+    void NoteHostIdle();
+    bool HostGivesIdle() const;
     void StartIdleThread();
     void StopIdleThread();
 
@@ -142,8 +146,9 @@ private:
     std::vector<HostSide::ParamChange> mBlockChanges;
     std::vector<HostSide::ParamChange> mIdleChanges;
     std::atomic<bool> mIOChangedPending{false};
-    // Set by the host's first effIdle: from then on the host gives the idle time.
-    std::atomic<bool> mHostGivesIdle{false};
+    // When the host last gave idle time with effIdle (steady clock, ns; 0 never). While it
+    // keeps giving it, the timer thread leaves OnIdle to it.
+    std::atomic<int64_t> mHostIdleNs{0};
 
     // Handed to the host and kept until the next call or close.
     IByteChunk mChunk;

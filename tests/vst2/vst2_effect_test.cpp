@@ -614,8 +614,8 @@ TEST(Vst2Effect, IdleRunsEvery20MsOnOneThreadFromOpenToCloseWritingEdits) {
     f.reset(); // effClose stops the timer; nothing runs on a closed instance (ASan)
 }
 
-// A host that gives idle time with effIdle (on its own clock) drives OnIdle from then on; the
-// timer thread stops ticking.
+// A host that gives idle time with effIdle (on its own clock) drives OnIdle while it keeps
+// doing so; the timer thread holds back meanwhile.
 TEST(Vst2Effect, HostIdleCallsTakeOverFromTheTimer) {
     Host host;
     Fixture f(host);
@@ -630,6 +630,9 @@ TEST(Vst2Effect, HostIdleCallsTakeOverFromTheTimer) {
     for (int i = 0; i < 3; ++i)
         f.Dispatch(kEffIdle);
     EXPECT_EQ(f.plug->idleTicks.load(), ticks + 3);
+    EXPECT_EQ(f.plug->idleOnCreator.load(), 4);
+    // A host that stops giving idle time gets the timer back.
+    EXPECT_TRUE(WaitFor([&] { return f.plug->idleTicks.load() > ticks + 3; }, 5000));
     EXPECT_EQ(f.plug->idleOnCreator.load(), 4);
 }
 
