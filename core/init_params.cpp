@@ -1,6 +1,8 @@
+#include <cstddef>
 #include <initializer_list>
 
 #include "core/nivolux5nogpu.h"
+#include "engines/channel_layout.h"
 
 namespace {
 
@@ -20,6 +22,15 @@ void InitList(IParam* p, const char* name, int defaultVal, int flags, const char
     int value = 0;
     for (const char* text : texts)
         p->SetDisplayText(value++, text);
+}
+
+// A list whose texts are the names of a table's rows, in value order.
+template <class Row, size_t kCount>
+void InitListOfRows(IParam* p, const char* name, int defaultVal, int flags, const char* group,
+                    const Row (&rows)[kCount]) {
+    p->InitEnum(name, defaultVal, static_cast<int>(kCount), "", flags, group);
+    for (size_t value = 0; value < kCount; ++value)
+        p->SetDisplayText(static_cast<int>(value), rows[value].name);
 }
 
 void InitOnOff(IParam* p, const char* name, int defaultVal, int flags, const char* group) {
@@ -53,8 +64,8 @@ void Nivolux5nogpu::InitParams() {
     InitOnOff(GetParam(kSync), "Sync", i32(mSync), 0, "DAW");
     InitOnOff(GetParam(kWriteAutomationData), "WriteAutomationData", i32(mWriteAutomationData), 0,
               "Automation");
-    InitList(GetParam(kRMSChannelConfig), "RMS Channel Config", i32(mRMSChannelConfig), 0,
-             "Analyzer", {"Stereo", "Left", "Right", "4 Ch.", "6 Ch."});
+    InitListOfRows(GetParam(kRMSChannelConfig), "RMS Channel Config", i32(mRMSChannelConfig), 0,
+                   "Analyzer", kRmsChannelConfigs);
     InitReal(GetParam(kRMSGain), "RMS Gain", f64(mRMSGainDb), -60.0, 60.0, 0.1, "dB", 0,
              "Processing");
     InitReal(GetParam(kRMSRefLevel), "RMS RefLevel", f64(mRMSRefLevel), -120.0, 120.0, 0.1, "dBFS",
@@ -66,15 +77,15 @@ void Nivolux5nogpu::InitParams() {
              "Analyzer");
     InitList(GetParam(kRMSWFilterMode), "RMS Weighting Filer Mode", i32(mRMSWFilterMode), 0,
              "Analyzer", {"---", "BS1770", "Leq(A)", "Leq(B)", "Leq(C)", "Leq(M)", "Leq(A)+3"});
-    InitList(GetParam(kEBUChannelConfig), "EBU Channel Config", i32(mEBUChannelConfig), 0,
-             "Analyzer", {"1.0", "2.0", "4.0", "4.1", "5.1"});
+    InitListOfRows(GetParam(kEBUChannelConfig), "EBU Channel Config", i32(mEBUChannelConfig), 0,
+                   "Analyzer", kLoudnessLayouts);
     InitReal(GetParam(kEBUGain), "EBU Gain", f64(mEBUGainDb), -60.0, 60.0, 0.1, "LU", 0,
              "Processing");
     InitReal(GetParam(kEBURefLevel), "EBU RefLevel", f64(mEBURefLevel), -60.0, 12.0, 0.1, "LUFS", 0,
              "Analyzer");
     InitOnOff(GetParam(kEBUDelta), "EBU Offset", i32(mEBUDelta), 0, "Analyzer");
-    InitList(GetParam(kDIALChannelConfig), "Dial Channel Config", i32(mDIALChannelConfig), 0,
-             "Analyzer", {"1.0", "2.0", "4.0", "4.1", "5.1"});
+    InitListOfRows(GetParam(kDIALChannelConfig), "Dial Channel Config", i32(mDIALChannelConfig), 0,
+                   "Analyzer", kLoudnessLayouts);
     InitReal(GetParam(kDIALGain), "Dial Gain", f64(mDIALGainDb), -60.0, 60.0, 0.1, "LK", 0,
              "Processing");
     InitReal(GetParam(kDIALRefLevel), "Dial RefLevel", f64(mDIALRefLevel), -60.0, 12.0, 0.1, "LKFS",

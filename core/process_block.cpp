@@ -2,45 +2,24 @@
 #include <cmath>
 
 #include "core/nivolux5nogpu.h"
+#include "engines/channel_layout.h"
 #include "engines/finite_sample.h"
 
 namespace {
 
-// Channels measured and written, as a bit per channel 0 .. 5.
+// Channels measured and written, as a bit per channel 0 .. 5; a configuration value that names
+// no configuration, or an unknown type, selects none.
 uint32_t SelectedChannels(int32_t type, int32_t rmsConfig, int32_t ebuConfig, int32_t dialConfig) {
     switch (type) {
-    case kTypeRMS:
-        switch (rmsConfig) {
-        case 0:
-            return 0x03; // Stereo
-        case 1:
-            return 0x01; // Left
-        case 2:
-            return 0x02; // Right
-        case 3:
-            return 0x0F; // 4 Ch.
-        case 4:
-            return 0x3F; // 6 Ch.
-        default:
-            return 0;
-        }
+    case kTypeRMS: {
+        const RmsChannelConfig* config = FindRmsChannelConfig(rmsConfig);
+        return config != nullptr ? ChannelMask(*config) : 0;
+    }
     case kTypeEBU:
     case kTypeDIAL: {
-        const int32_t config = type == kTypeEBU ? ebuConfig : dialConfig;
-        switch (config) {
-        case 0:
-            return 0x01; // 1.0
-        case 1:
-            return 0x03; // 2.0
-        case 2:
-            return 0x0F; // 4.0
-        case 3:
-            return 0x1F; // 4.1
-        case 4:
-            return 0x3F; // 5.1
-        default:
-            return 0;
-        }
+        const LoudnessLayout* layout =
+            FindLoudnessLayout(type == kTypeEBU ? ebuConfig : dialConfig);
+        return layout != nullptr ? ChannelMask(*layout) : 0;
     }
     default:
         return 0;

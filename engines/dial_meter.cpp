@@ -1,5 +1,6 @@
 #include "engines/dial_meter.h"
 
+#include "engines/channel_layout.h"
 #include "engines/channel_peak.h"
 #include "engines/finite_sample.h"
 #include "engines/loudness_level.h"
@@ -9,22 +10,21 @@
 namespace {
 
 constexpr double kGuard = IAnalogPrototypeSection::kEngineGuard;
-constexpr double kSurroundWeight = 1.41;
 
 // The S-window lengths that "Dial S-Window" allows.
 constexpr double kShortestSWindowMs = 10.0;
 constexpr double kLongestSWindowMs = 99999.0;
 
 // Inputs outside the layout, and samples that are not finite, are zeroed before anything else,
-// so they reach no filter and no sum. Layouts beyond "5.1" keep all six.
-void ZeroUnused(int32_t layout, double& x0, double& x1, double& x2, double& x3, double& x4,
-                double& x5) noexcept {
+// so they reach no filter and no sum.
+inline void ZeroUnused(int32_t inputs, double& x0, double& x1, double& x2, double& x3, double& x4,
+                       double& x5) noexcept {
     x0 = FiniteSample(x0);
-    x1 = layout < 1 ? 0.0 : FiniteSample(x1);
-    x2 = layout < 2 ? 0.0 : FiniteSample(x2);
-    x3 = layout < 2 ? 0.0 : FiniteSample(x3);
-    x4 = layout < 3 ? 0.0 : FiniteSample(x4);
-    x5 = layout < 4 ? 0.0 : FiniteSample(x5);
+    x1 = inputs > 1 ? FiniteSample(x1) : 0.0;
+    x2 = inputs > 2 ? FiniteSample(x2) : 0.0;
+    x3 = inputs > 3 ? FiniteSample(x3) : 0.0;
+    x4 = inputs > 4 ? FiniteSample(x4) : 0.0;
+    x5 = inputs > 5 ? FiniteSample(x5) : 0.0;
 }
 
 // K-weighting of one channel, the high-pass first and then the shelf.
@@ -86,50 +86,47 @@ void IDIALMeter::Reset(IDIALMeter& m) noexcept {
 
 void IDIALMeter::Process(IDIALMeter& m, double x0, double x1, double x2, double x3, double x4,
                          double x5, int32_t layout, int32_t run) noexcept {
-    ZeroUnused(layout, x0, x1, x2, x3, x4, x5);
+    // A value beyond the list filters all six inputs, one below it only the first.
+    const int32_t inputs = NearestLoudnessLayout(layout).inputs;
+    ZeroUnused(inputs, x0, x1, x2, x3, x4, x5);
 
+    // Only the measured channels are K-weighted; the others pass their zeroed input on.
     const double y0 = KWeight(m.highPass[0], m.shelf[0], x0);
-    double y1 = x1, y2 = x2, y3 = x3, y4 = x4, y5 = x5;
-    if (layout > 0)
-        y1 = KWeight(m.highPass[1], m.shelf[1], x1);
-    if (layout > 1) {
-        y2 = KWeight(m.highPass[2], m.shelf[2], x2);
-        y3 = KWeight(m.highPass[3], m.shelf[3], x3);
-    }
-    if (layout > 2)
-        y4 = KWeight(m.highPass[4], m.shelf[4], x4);
-    if (layout > 3)
-        y5 = KWeight(m.highPass[5], m.shelf[5], x5);
+    const double y1 = inputs > 1 ? KWeight(m.highPass[1], m.shelf[1], x1) : x1;
+    const double y2 = inputs > 2 ? KWeight(m.highPass[2], m.shelf[2], x2) : x2;
+    const double y3 = inputs > 3 ? KWeight(m.highPass[3], m.shelf[3], x3) : x3;
+    const double y4 = inputs > 4 ? KWeight(m.highPass[4], m.shelf[4], x4) : x4;
+    const double y5 = inputs > 5 ? KWeight(m.highPass[5], m.shelf[5], x5) : x5;
 
     // Weighted power of the K-weighted channels and the plain mean of the inputs (the LFE
-    // included) for the speech detector.
+    // included) for the speech detector; a value that names no layout measures nothing.
     double power = 0.0;
     double mono = 0.0;
-    switch (layout) {
-    case 0:
-        power = y0 * y0;
-        mono = x0;
-        break;
-    case 1:
-        power = y0 * y0 + y1 * y1;
-        mono = (x0 + x1) * 0.5;
-        break;
-    case 2:
-        power = y0 * y0 + y1 * y1 + y2 * y2 * kSurroundWeight + y3 * y3 * kSurroundWeight;
-        mono = (x0 + x1 + x2 + x3) * 0.25;
-        break;
-    case 3:
-        power = y0 * y0 + y1 * y1 + y2 * y2 * kSurroundWeight + y3 * y3 * kSurroundWeight +
-                y4 * y4 * 0.0;
-        mono = (x0 + x1 + x2 + x3 + x4) / 5.0;
-        break;
-    case 4:
-        power = y0 * y0 + y1 * y1 + y2 * y2 + y3 * y3 * 0.0 + y4 * y4 * kSurroundWeight +
-                y5 * y5 * kSurroundWeight;
-        mono = (x0 + x1 + x2 + x3 + x4 + x5) / 6.0;
-        break;
-    default:
-        break;
+    if (const LoudnessLayout* l = FindLoudnessLayout(layout)) {
+        const double* w = l->weights;
+        power = y0 * y0 * w[0];
+        double sum = x0;
+        if (inputs > 1) {
+            power += y1 * y1 * w[1];
+            sum += x1;
+        }
+        if (inputs > 2) {
+            power += y2 * y2 * w[2];
+            sum += x2;
+        }
+        if (inputs > 3) {
+            power += y3 * y3 * w[3];
+            sum += x3;
+        }
+        if (inputs > 4) {
+            power += y4 * y4 * w[4];
+            sum += x4;
+        }
+        if (inputs > 5) {
+            power += y5 * y5 * w[5];
+            sum += x5;
+        }
+        mono = sum / static_cast<double>(inputs);
     }
 
     if (run == 0)
@@ -154,19 +151,21 @@ void IDIALMeter::Process(IDIALMeter& m, double x0, double x1, double x2, double 
 
 void IDIALMeter::ProcessPeak(IDIALMeter& m, double x0, double x1, double x2, double x3, double x4,
                              double x5, int32_t layout, uint8_t truePeak) noexcept {
-    ZeroUnused(layout, x0, x1, x2, x3, x4, x5);
+    // Only the measured channels are metered, a sample that is not finite as silence; a value
+    // beyond the list meters all six, one below it only the first.
+    const int32_t inputs = NearestLoudnessLayout(layout).inputs;
     const bool tp = truePeak != 0;
-    ProcessChannelPeak(m.truePeak[0], m.ballistics[0], m.clip[0], x0, tp);
-    if (layout > 0)
-        ProcessChannelPeak(m.truePeak[1], m.ballistics[1], m.clip[1], x1, tp);
-    if (layout > 1) {
-        ProcessChannelPeak(m.truePeak[2], m.ballistics[2], m.clip[2], x2, tp);
-        ProcessChannelPeak(m.truePeak[3], m.ballistics[3], m.clip[3], x3, tp);
-    }
-    if (layout > 2)
-        ProcessChannelPeak(m.truePeak[4], m.ballistics[4], m.clip[4], x4, tp);
-    if (layout > 3)
-        ProcessChannelPeak(m.truePeak[5], m.ballistics[5], m.clip[5], x5, tp);
+    ProcessChannelPeak(m.truePeak[0], m.ballistics[0], m.clip[0], FiniteSample(x0), tp);
+    if (inputs > 1)
+        ProcessChannelPeak(m.truePeak[1], m.ballistics[1], m.clip[1], FiniteSample(x1), tp);
+    if (inputs > 2)
+        ProcessChannelPeak(m.truePeak[2], m.ballistics[2], m.clip[2], FiniteSample(x2), tp);
+    if (inputs > 3)
+        ProcessChannelPeak(m.truePeak[3], m.ballistics[3], m.clip[3], FiniteSample(x3), tp);
+    if (inputs > 4)
+        ProcessChannelPeak(m.truePeak[4], m.ballistics[4], m.clip[4], FiniteSample(x4), tp);
+    if (inputs > 5)
+        ProcessChannelPeak(m.truePeak[5], m.ballistics[5], m.clip[5], FiniteSample(x5), tp);
 }
 
 double IDIALMeter::GetIntegrated(const IDIALMeter& m) noexcept {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/channel_layout.h"
+
 // Sliding window over per-sample channel powers. Every `step` pushes it publishes the window's
 // mean as the current block mean and tracks the largest block mean since the last reset.
 struct ILoudnessWindow {
@@ -26,22 +28,25 @@ struct ILoudnessWindow {
     // The only allocation: the ring of n doubles. Leaves the window empty.
     static void Init(ILoudnessWindow& w, double lengthMs, double overlap, double sampleRate);
     static void Reset(ILoudnessWindow& w) noexcept;
-    // Adds the weighted power of six (already weighted) channel samples. Layouts: 0 "1.0",
-    // 1 "2.0", 2 "4.0", 3 "4.1", 4 "5.1"; the surrounds count 1.41, the LFE 0.
+    // Adds the weighted power of six (already weighted) channel samples, weighed by the layout
+    // (a "EBU Channel Config" value).
     static void Push(ILoudnessWindow& w, double x0, double x1, double x2, double x3, double x4,
                      double x5, int32_t layout) noexcept;
-    static void PushValue(ILoudnessWindow& w, double power) noexcept {
+    // Adds one power value. Always inlined, so that the engines' per-sample loops compile it for
+    // the instruction set they are built for.
+    [[gnu::always_inline]] static void PushValue(ILoudnessWindow& w, double power) noexcept {
         double sum = w.runningSum + power;
         w.leavingValue = w.ring[static_cast<size_t>(w.position)];
         w.ring[static_cast<size_t>(w.position)] = power;
         int32_t full = w.full.load(std::memory_order_relaxed);
-        if (++w.position >= w.n) {
+        // The ring wraps and a block completes only once in many pushes.
+        if (++w.position >= w.n) [[unlikely]] {
             w.position = 0;
             full = 1;
             w.full.store(1, std::memory_order_relaxed);
         }
         w.blockComplete = 0;
-        if (++w.blockCounter >= w.step) {
+        if (++w.blockCounter >= w.step) [[unlikely]] {
             w.blockCounter = 0;
             w.blockComplete = 1;
         }
@@ -51,7 +56,7 @@ struct ILoudnessWindow {
                 sum = 0.0;
         }
         w.runningSum = sum;
-        if (w.blockComplete != 0) {
+        if (w.blockComplete != 0) [[unlikely]] {
             // Until the ring is full the mean still divides by the whole length, and the
             // maximum simply follows it.
             const double mean = sum / static_cast<double>(w.n);
@@ -69,37 +74,16 @@ struct ILoudnessWindow {
                                 int32_t layout) noexcept {
         return WeightedPower(x0, x1, x2, x3, x4, x5, WeightsFor(layout));
     }
-    // The weights of x2 .. x5 for a layout (x0 and x1 always count 1).
-    struct Weights {
-        double w2 = 1.0, w3 = 1.0, w4 = 1.0, w5 = 1.0;
-    };
-    static Weights WeightsFor(int32_t layout) noexcept {
-        constexpr double kSurround = 1.41; // not the square root of 2
-        Weights w;
-        switch (layout) {
-        case 2: // L, R, Ls, Rs
-            w.w2 = kSurround;
-            w.w3 = kSurround;
-            break;
-        case 3: // L, R, Ls, Rs, LFE
-            w.w2 = kSurround;
-            w.w3 = kSurround;
-            w.w4 = 0.0;
-            break;
-        case 4: // L, R, C, LFE, Ls, Rs
-            w.w3 = 0.0;
-            w.w4 = kSurround;
-            w.w5 = kSurround;
-            break;
-        default:
-            break;
-        }
-        return w;
+    // The power weights of the six channels for a layout; a value that names no layout
+    // weighs every channel 1.
+    static const double* WeightsFor(int32_t layout) noexcept {
+        const LoudnessLayout* l = FindLoudnessLayout(layout);
+        return l != nullptr ? l->weights : kEqualChannelWeights;
     }
     static double WeightedPower(double x0, double x1, double x2, double x3, double x4, double x5,
-                                const Weights& w) noexcept {
-        return x0 * x0 * 1.0 + x1 * x1 * 1.0 + x2 * x2 * w.w2 + x3 * x3 * w.w3 + x4 * x4 * w.w4 +
-               x5 * x5 * w.w5;
+                                const double* w) noexcept {
+        return x0 * x0 * w[0] + x1 * x1 * w[1] + x2 * x2 * w[2] + x3 * x3 * w[3] + x4 * x4 * w[4] +
+               x5 * x5 * w[5];
     }
 
     // Current and maximum block mean in LUFS, rounded to 0.1.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engines/channel_layout.h"
 #include "engines/channel_peak.h"
 #include "engines/finite_sample.h"
 #include "engines/loudness_level.h"
@@ -32,36 +33,39 @@ struct Selection {
     int32_t count;
 };
 
+constexpr Selection SelectionOf(int32_t value) noexcept {
+    return {kRmsChannelConfigs[value].firstChannel, kRmsChannelConfigs[value].channelCount};
+}
+
+// A switch over the rows lets the compiler build each caller's channel loop for the constants of
+// each configuration.
 Selection Select(int32_t channelConfig) noexcept {
+    static_assert(kRmsChannelConfigCount == 5, "one case for each row of kRmsChannelConfigs");
     switch (channelConfig) {
-    case IRMSMeter::kStereo:
-        return {0, 2};
-    case IRMSMeter::kLeft:
-        return {0, 1};
-    case IRMSMeter::kRight:
-        return {1, 1};
-    case IRMSMeter::kFourChannels:
-        return {0, 4};
-    case IRMSMeter::kSixChannels:
-        return {0, 6};
+    case 0:
+        return SelectionOf(0);
+    case 1:
+        return SelectionOf(1);
+    case 2:
+        return SelectionOf(2);
+    case 3:
+        return SelectionOf(3);
+    case 4:
+        return SelectionOf(4);
     default:
         return {0, 0};
     }
 }
 
-// Power weights of channels 3, 4 and 5 (0 to 2 always weigh 1). BS.1770 leaves out the LFE
-// channel of a 5.1 layout and lifts the surrounds by 1.41; the Leq(M) layout halves the
-// fourth and fifth channel.
-void SurroundWeights(int32_t weightingClass, int32_t channelConfig, double (&weight)[6]) noexcept {
-    if (weightingClass == IRMSMeter::kClassBs1770 && channelConfig == IRMSMeter::kSixChannels) {
-        weight[3] = 0.0;
-        weight[4] = 1.41;
-        weight[5] = 1.41;
-    } else if (weightingClass == IRMSMeter::kClassLeqM) {
-        weight[3] = 0.5;
-        weight[4] = 0.5;
-        weight[5] = 1.0;
-    }
+// Power weights of the six channels by weighting class: "BS1770" weighs by the configuration,
+// "Leq(M)" alike for every configuration, every other weighting counts each channel 1.
+const double* ChannelWeights(int32_t weightingClass, int32_t channelConfig) noexcept {
+    const RmsChannelConfig* config = FindRmsChannelConfig(channelConfig);
+    if (weightingClass == IRMSMeter::kClassBs1770 && config != nullptr)
+        return config->bs1770Weights;
+    if (weightingClass == IRMSMeter::kClassLeqM)
+        return kLeqMChannelWeights;
+    return kEqualChannelWeights;
 }
 
 double DbFromMeanSquare(double meanSquare) noexcept {
@@ -156,8 +160,7 @@ void IRMSMeter::Process(IRMSMeter& m, double w0, double w1, double w2, double w3
     m.loudnessMode.store(loudness, std::memory_order_relaxed);
 
     const double x[kChannels] = {w0, w1, w2, w3, w4, w5};
-    double weight[kChannels] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-    SurroundWeights(weightingClass, channelConfig, weight);
+    const double* weight = ChannelWeights(weightingClass, channelConfig);
     const Selection sel = Select(channelConfig);
     double v = 0.0;
     for (int32_t c = sel.first; c < sel.first + sel.count; ++c) {

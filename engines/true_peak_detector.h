@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engines/vector_lanes.h"
+
 // Estimates the inter-sample peak of one channel by polyphase oversampling with a 48-tap
 // interpolation filter: 4x up to 48 kHz, 2x up to 96 kHz, none above.
 struct ITruePeakDetector {
@@ -57,6 +59,52 @@ struct ITruePeakDetector {
         const double peak = d.runningMax.load(std::memory_order_relaxed);
         if (peak < d.output)
             d.runningMax.store(d.output, std::memory_order_relaxed);
+    }
+
+    // One input sample for each of kCount detectors that oversample by 4 at one rate, as Process
+    // would run it on each, with a detector's four phase sums side by side in one vector. The
+    // detectors advance together through the twelve delays, so their sums overlap in time; each
+    // lane still adds its products in the scalar order. They share the first detector's
+    // coefficients. Without kTrackMaximum the running maxima are left to the caller.
+    template <int kCount, bool kTrackMaximum = true>
+    [[gnu::always_inline]] static void ProcessFourTimes(ITruePeakDetector* detectors,
+                                                        const double* x) noexcept {
+        using lanes::Double4;
+        constexpr int32_t kDelays = kTapCount / 4;
+        const double* h[kCount];
+        for (int c = 0; c < kCount; ++c) {
+            ITruePeakDetector& d = detectors[c];
+            int32_t pos = d.position - 1;
+            if (pos < 0)
+                pos += kDelays;
+            const double s = x[c] * d.factorAsDouble;
+            d.history[pos] = s;
+            d.history[pos + kDelays] = s;
+            d.position = pos;
+            h[c] = d.history + pos;
+        }
+        const double* coef = detectors[0].phaseTaps;
+        Double4 y[kCount];
+        for (int c = 0; c < kCount; ++c)
+            y[c] = Double4{0.0, 0.0, 0.0, 0.0};
+        for (int32_t j = 0; j < kDelays; ++j) {
+            const Double4 cj = lanes::Load(coef + 4 * j);
+            for (int c = 0; c < kCount; ++c)
+                y[c] = y[c] + cj * h[c][j];
+        }
+        for (int c = 0; c < kCount; ++c) {
+            ITruePeakDetector& d = detectors[c];
+            // |y| with NaN lanes losing against 0, as they do in std::max; then the largest lane.
+            const Double4 abs = lanes::Abs(y[c]);
+            const Double4 a = abs > 0.0 ? abs : Double4{0.0, 0.0, 0.0, 0.0};
+            const double v = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
+            d.output = std::max(v, std::fabs(x[c])) * d.gain;
+            if constexpr (kTrackMaximum) {
+                const double peak = d.runningMax.load(std::memory_order_relaxed);
+                if (peak < d.output)
+                    d.runningMax.store(d.output, std::memory_order_relaxed);
+            }
+        }
     }
 
     // The largest |y_p| of the phase sums y_p = sum over j of coef[j L + p] * h[j], each sum

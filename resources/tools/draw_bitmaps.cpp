@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engines/channel_layout.h"
+
 namespace {
 
 constexpr double kScale = 2.0;
@@ -322,16 +324,22 @@ int main(int argc, char** argv) {
         ButtonFace(cr, w, h, f == 1, kRed);
         Text(cr, "RESET", 0, f ? 0.5 : 0, w, h, 9, f ? kRed : kCream);
     });
-    const std::vector<const char*> layouts = {"1.0", "2.0", "4.0", "4.1", "5.1"};
-    ok &= Write(out, "rmschmode.png", 5, 48, 18, [](cairo_t* cr, int f, double w, double h) {
-        TextFrames(cr, f, w, h, {"Stereo", "Left", "Right", "4 Ch.", "6 Ch."}, kCream);
-    });
-    ok &= Write(out, "ebuchmode.png", 5, 48, 18, [&](cairo_t* cr, int f, double w, double h) {
-        TextFrames(cr, f, w, h, layouts, kCream);
-    });
-    ok &= Write(out, "dialchmode.png", 5, 48, 18, [&](cairo_t* cr, int f, double w, double h) {
-        TextFrames(cr, f, w, h, layouts, kCyan);
-    });
+    std::vector<const char*> layouts;
+    for (const LoudnessLayout& layout : kLoudnessLayouts)
+        layouts.push_back(layout.name);
+    std::vector<const char*> rmsConfigs;
+    for (const RmsChannelConfig& config : kRmsChannelConfigs)
+        rmsConfigs.push_back(config.name);
+    ok &= Write(out, "rmschmode.png", kRmsChannelConfigCount, 48, 18,
+                [&](cairo_t* cr, int f, double w, double h) {
+                    TextFrames(cr, f, w, h, rmsConfigs, kCream);
+                });
+    ok &= Write(
+        out, "ebuchmode.png", kLoudnessLayoutCount, 48, 18,
+        [&](cairo_t* cr, int f, double w, double h) { TextFrames(cr, f, w, h, layouts, kCream); });
+    ok &= Write(
+        out, "dialchmode.png", kLoudnessLayoutCount, 48, 18,
+        [&](cairo_t* cr, int f, double w, double h) { TextFrames(cr, f, w, h, layouts, kCyan); });
     ok &= Write(out, "rmsmode.png", 3, 48, 18, [](cairo_t* cr, int f, double w, double h) {
         TextFrames(cr, f, w, h, {"SUM", "AES17", "AVG"}, kCream);
     });
