@@ -16,14 +16,14 @@ struct HostRow {
 constexpr HostRow kHosts[] = {
     {"vst live", nullptr, 57, "VST Live"},
     {"reaper", nullptr, 1, "Reaper"},
-    {"protools", nullptr, 2, "Protools"},
+    {"protools", nullptr, kHostProTools, "Protools"},
     {"cubase", nullptr, 3, "Cubase"},
     {"nuendo", nullptr, 4, "Nuendo"},
-    {"cakewalk", nullptr, 5, "Cakewalk"},
+    {"cakewalk", nullptr, kHostCakewalk, "Cakewalk"},
     {"vegas", nullptr, 6, "Vegas"},
-    {"fruity", nullptr, 7, "FL Studio"},
+    {"fruity", nullptr, kHostFLStudio, "FL Studio"},
     {"samplitude", nullptr, 8, "Samplitude"},
-    {"live", nullptr, 9, "Ableton Live"},
+    {"live", nullptr, kHostAbletonLive, "Ableton Live"},
     {"tracktion", nullptr, 10, "Tracktion"},
     {"ntracks", nullptr, 11, "n-Track Studio"},
     {"melodyne", nullptr, 12, "Melodyne"},
@@ -35,11 +35,11 @@ constexpr HostRow kHosts[] = {
     {"orion", nullptr, 18, "Orion"},
     {"bias", nullptr, 19, "Bias"},
     {"sawstudio", nullptr, 20, "Sawstudio"},
-    {"logic", nullptr, 21, "Logic Pro"},
-    {"garageband", nullptr, 22, "Garageband"},
+    {"logic", nullptr, kHostLogicPro, "Logic Pro"},
+    {"garageband", nullptr, kHostGarageband, "Garageband"},
     {"digital", nullptr, 23, "Digital Performer"},
     {"audiomulch", nullptr, 25, "Audiomulch"},
-    {"presonus", nullptr, 26, "Studio One"},
+    {"presonus", nullptr, kHostStudioOne, "Studio One"},
     {"vst3plugintesthost", nullptr, 27, "Vst3 Test Host"},
     {"ardour", nullptr, 28, "Ardour"},
     {"renoise", nullptr, 29, "Renoise"},
@@ -47,17 +47,17 @@ constexpr HostRow kHosts[] = {
     {"wavelab elements", nullptr, 32, "Wavelab Elements"},
     {"wavelab", nullptr, 31, "Wavelab"},
     {"twistedwave", nullptr, 33, "TwistedWave"},
-    {"bitwig studio", nullptr, 34, "Bitwig Studio"},
+    {"bitwig studio", nullptr, kHostBitwigStudio, "Bitwig Studio"},
     {"reason", nullptr, 36, "Reason"},
     {"gwvst", nullptr, 37, "GoldWave"},
-    {"waveform", nullptr, 38, "Waveform"},
+    {"waveform", nullptr, kHostWaveform, "Waveform"},
     {"audacity", nullptr, 39, "Audacity"},
     {"acoustica", nullptr, 40, "Acoustica"},
     {"plugindoctor", nullptr, 41, "Plugindoctor"},
-    {"izotope rx", nullptr, 42, "Izotope RX"},
+    {"izotope rx", nullptr, kHostIzotopeRX, "Izotope RX"},
     {"savihost", nullptr, 43, "Savihost"},
     {"blue cat's vst host", nullptr, 44, "Blue Cat's Vst Host"},
-    {"sadie", nullptr, 45, "Sadie"},
+    {"sadie", nullptr, kHostSadie, "Sadie"},
     {"spectralayers", nullptr, 46, "SpectraLayers"},
     {"vsthost", nullptr, 47, "VSTHost"},
     {"vst plugin analyser", nullptr, 48, "VST Plugin Analyser"},
@@ -94,7 +94,7 @@ int32_t IdentifyHostProduct(const char* productName) {
             (row.alternative && std::strstr(lower, row.alternative)))
             return row.hostId;
     }
-    return 0;
+    return kHostUnknown;
 }
 
 void GetHostDisplayName(int32_t hostId, iplug::String8& text) {

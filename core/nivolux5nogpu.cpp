@@ -160,7 +160,7 @@ void Nivolux5nogpu::ResetEnginesLocked() {
 
 void Nivolux5nogpu::OnActivate(bool active) {
     std::lock_guard<std::mutex> lock(mPluginLock);
-    if (active && GetHost() == 42 && mSync.load(std::memory_order_relaxed) == 1 &&
+    if (active && HostResetsOnActivate(GetHost()) && mSync.load(std::memory_order_relaxed) == 1 &&
         mNoResetOnSync.load(std::memory_order_relaxed) == 0)
         ResetEnginesLocked();
 }

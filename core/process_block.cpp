@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/host_identification.h"
 #include "core/nivolux5nogpu.h"
 #include "engines/channel_layout.h"
 #include "engines/finite_sample.h"
@@ -31,7 +32,7 @@ uint32_t SelectedChannels(int32_t type, int32_t rmsConfig, int32_t ebuConfig, in
 void Nivolux5nogpu::ProcessBlock(double** inputs, double** outputs, int nFrames) {
     std::lock_guard<std::mutex> lock(mPluginLock);
     const int32_t requested = mRequestedLatency.load(std::memory_order_relaxed);
-    if (GetHost() == 2 && requested != GetLatency())
+    if (HostTakesLatencyInBlock(GetHost()) && requested != GetLatency())
         SetLatency(requested);
 
     const int32_t nIn = NInChansConnected();

@@ -1,10 +1,10 @@
+#include "core/host_identification.h"
 #include "core/nivolux5nogpu.h"
 #include "engines/loudness_level.h"
 
 void Nivolux5nogpu::OnIdle() {
-    const int host = GetHost();
     const int32_t requested = mRequestedLatency.load(std::memory_order_relaxed);
-    if (host != 2 && host != -1 && requested != GetLatency())
+    if (HostTakesLatencyOnIdle(GetHost()) && requested != GetLatency())
         SetLatency(requested);
 
     if (mOutputParamsDue.load(std::memory_order_relaxed) &&
@@ -81,8 +81,7 @@ void Nivolux5nogpu::SetOutputParameter(double value, int32_t paramIdx) {
     iplug::IParam* param = GetParam(paramIdx);
     if (!param)
         return;
-    const int host = GetHost();
-    const bool bracketed = host == 5 || host == 21 || host == 22 || host == 34;
+    const bool bracketed = HostWrapsOutputWrites(GetHost());
     if (bracketed)
         BeginInformHostOfParamChange(paramIdx);
     const double normalized = param->ToNormalized(value);

@@ -1,3 +1,4 @@
+#include "core/host_identification.h"
 #include "core/nivolux5nogpu.h"
 #include "engines/loudness_level.h"
 #include "framework/graphics/igraphics.h"
@@ -268,10 +269,6 @@ void Nivolux5nogpu::CommonEnd() {
     mValuesDue.store(true, std::memory_order_relaxed);
     const int32_t pending = mPendingLatency.load(std::memory_order_relaxed);
     mRequestedLatency.store(pending, std::memory_order_relaxed);
-    const int host = GetHost();
-    const bool handsOverAtOnce = host == 7 || host == 21 || host == 22 || host == 26 ||
-                                 host == 38 || host == 45 ||
-                                 (host == 9 && GetAPI() == iplug::kAPIVST2);
-    if (handsOverAtOnce && host != -1 && GetLatency() != pending)
+    if (HostTakesLatencyAtParamChange(GetHost(), GetAPI()) && GetLatency() != pending)
         SetLatency(pending);
 }

@@ -89,7 +89,7 @@ int HostSide::SetHostName(const char* productName) {
     mInitialized = true;
     const char* name = productName ? productName : "";
     mPlug->mHostName = name;
-    if (mPlug->GetHost() == -1)
+    if (mPlug->GetHost() == IPlugAPIBase::kHostNotIdentified)
         mPlug->mHost.store(mPlug->IdentifyHost(name), std::memory_order_relaxed);
     mPlug->OnParamReset(kReset);
     return kOk;

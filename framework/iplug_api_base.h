@@ -92,7 +92,8 @@ public:
     double GetTempo() const { return mTimeInfo.mTempo; }
     bool GetTransportIsRunning() const { return mTimeInfo.mTransportIsRunning; }
 
-    // Host. -1 until the host has been identified.
+    // Host. kHostNotIdentified until the host has been identified.
+    static constexpr int kHostNotIdentified = -1;
     int GetHost() const { return mHost.load(std::memory_order_relaxed); }
     const char* GetHostName() const { return mHostName.c_str(); }
 
@@ -169,7 +170,7 @@ private:
     // applied a state, which tells a read state from one it stopped at.
     std::atomic<int> mPresetRecalls{0};
 
-    std::atomic<int> mHost{-1};
+    std::atomic<int> mHost{kHostNotIdentified};
     std::string mHostName;
 
     bool mHasUI = false;

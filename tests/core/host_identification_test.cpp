@@ -54,3 +54,26 @@ TEST(HostIdentification, FrameworkKeepsTheIdOfTheHostName) {
     EXPECT_EQ(h.plug().GetHost(), 34);
     EXPECT_STREQ(h.plug().GetHostName(), "Bitwig Studio");
 }
+
+struct ParamChangeLatencyCase {
+    const char* productName;
+    iplug::EAPI api;
+    bool atOnce;
+};
+class ParamChangeLatencyTest : public ::testing::TestWithParam<ParamChangeLatencyCase> {};
+
+// Ableton Live takes the latency at once only from the VST2 library; the other hosts of the
+// list take it from either format.
+TEST_P(ParamChangeLatencyTest, DependsOnTheFormatOnlyForAbletonLive) {
+    const ParamChangeLatencyCase& c = GetParam();
+    EXPECT_EQ(HostTakesLatencyAtParamChange(IdentifyHostProduct(c.productName), c.api), c.atOnce)
+        << c.productName << " " << c.api;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ParamChangeLatencyTest,
+    ::testing::Values(ParamChangeLatencyCase{"Ableton Live 11", iplug::kAPIVST2, true},
+                      ParamChangeLatencyCase{"Ableton Live 11", iplug::kAPIVST3, false},
+                      ParamChangeLatencyCase{"Fruity Loops", iplug::kAPIVST2, true},
+                      ParamChangeLatencyCase{"Fruity Loops", iplug::kAPIVST3, true},
+                      ParamChangeLatencyCase{"REAPER", iplug::kAPIVST2, false}));
