@@ -23,6 +23,10 @@ bool AudioFileReader::Open(const std::string& path, std::string& error) {
     mChannels = info.channels;
     mSampleRate = info.samplerate;
     mFrames = info.frames;
+    mSpeakers.assign(static_cast<size_t>(info.channels), SF_CHANNEL_MAP_INVALID);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, mSpeakers.data(),
+                   static_cast<int>(mSpeakers.size() * sizeof(int))) != SF_TRUE)
+        mSpeakers.clear();
     return true;
 }
 

@@ -19,6 +19,9 @@ public:
     int Channels() const { return mChannels; }
     double SampleRate() const { return mSampleRate; }
     int64_t Frames() const { return mFrames; }
+    // The speaker of each channel as libsndfile names it (SF_CHANNEL_MAP_...), from the file's
+    // channel mask; empty when the file has none.
+    const std::vector<int>& Speakers() const { return mSpeakers; }
 
     // Reads up to `frames` frames into channels[c][0..]; returns the number of frames read
     // (0 at the end of the file).
@@ -29,5 +32,6 @@ private:
     int mChannels = 0;
     double mSampleRate = 0.0;
     int64_t mFrames = 0;
+    std::vector<int> mSpeakers;
     std::vector<double> mInterleaved;
 };

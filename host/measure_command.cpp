@@ -1,4 +1,5 @@
 #include "host/audio_file.h"
+#include "host/channel_routing.h"
 #include "host/commands.h"
 #include "host/output_files.h"
 #include "host/param_setting.h"
@@ -49,6 +50,7 @@ struct MeasurePlan {
     std::vector<uint8_t> presetState;              // empty without --preset-file
     std::vector<Setting> settings;                 // --type, then every --set in order
     std::vector<std::pair<double, Setting>> timed; // by time
+    std::vector<int> userParams;                   // the parameters that --set and --set-at name
 };
 
 MeasurePlan Prepare(const Options& o) {
@@ -60,11 +62,15 @@ MeasurePlan Prepare(const Options& o) {
         Fail(error);
     if (!o.type.empty())
         plan.settings.push_back(ParseSetting(*host, "Type=" + TypeText(o.type)));
-    for (const auto& s : o.sets)
+    for (const auto& s : o.sets) {
         plan.settings.push_back(ParseSetting(*host, s));
+        plan.userParams.push_back(plan.settings.back().index);
+    }
     plan.settings.push_back(ParseSetting(*host, "WriteAutomationData=On"));
-    for (const auto& [sec, text] : o.timedSets)
+    for (const auto& [sec, text] : o.timedSets) {
         plan.timed.emplace_back(sec, ParseSetting(*host, text));
+        plan.userParams.push_back(plan.timed.back().second.index);
+    }
     std::stable_sort(plan.timed.begin(), plan.timed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     return plan;
@@ -82,6 +88,7 @@ struct FileResult {
     double sampleRate = 0.0;
     int channels = 0;
     std::string type;
+    std::string layout;
     std::vector<OutputValue> outputs;
 };
 
@@ -111,8 +118,23 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
     for (const Setting& s : plan.settings)
         host.SetParam(s.index, s.normalized);
 
+    // The layout follows the file, unless the user set the type's layout parameter.
+    const std::string startType = ActiveType(host);
+    const int layoutParam = RequireParam(host, LayoutParamOf(startType));
+    ChannelRouting routing;
+    if (std::find(plan.userParams.begin(), plan.userParams.end(), layoutParam) !=
+        plan.userParams.end()) {
+        routing.busChannels = reader.Channels();
+        for (int c = 0; c < reader.Channels(); ++c)
+            routing.busIndex.push_back(c);
+    } else {
+        if (!RouteFile(startType, reader.Channels(), reader.Speakers(), routing, error))
+            Fail("'" + file + "': " + error);
+        ApplySetting(host, LayoutParamOf(startType) + "=" + routing.layout);
+    }
+
     const double rate = reader.SampleRate();
-    if (!host.Start(rate, reader.Channels(), o.block, error))
+    if (!host.Start(rate, routing.busChannels, o.block, error))
         Fail("'" + file + "': " + error);
 
     const auto& params = host.Params();
@@ -133,7 +155,10 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
                 outputsWritten = true;
         }
     };
-    std::vector<std::vector<double>> block;
+    // The file's channels, and the bus they are played into.
+    std::vector<std::vector<double>> fileBlock;
+    std::vector<std::vector<double>> block(static_cast<size_t>(routing.busChannels),
+                                           std::vector<double>(static_cast<size_t>(o.block)));
     const auto play = [&](int frames) {
         host.Process(block, frames);
         outputsWritten = false;
@@ -152,9 +177,14 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
              ++nextTimed)
             host.SetParam(plan.timed[nextTimed].second.index,
                           plan.timed[nextTimed].second.normalized);
-        const int n = reader.Read(block, o.block);
+        const int n = reader.Read(fileBlock, o.block);
         if (n <= 0)
             break;
+        for (auto& channel : block)
+            std::fill(channel.begin(), channel.end(), 0.0);
+        for (size_t c = 0; c < fileBlock.size(); ++c)
+            std::copy(fileBlock[c].begin(), fileBlock[c].begin() + n,
+                      block[static_cast<size_t>(routing.busIndex[c])].begin());
         play(n);
         done += n;
         if (progress && reader.Frames() > 0) {
@@ -191,6 +221,8 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
     r.sampleRate = rate;
     r.channels = reader.Channels();
     r.type = ActiveType(host);
+    const int finalLayout = RequireParam(host, LayoutParamOf(r.type));
+    r.layout = host.NormalizedToText(finalLayout, host.CurrentNormalized(finalLayout));
     for (int index : OutputParams(host, r.type)) {
         const HostParam& p = params[static_cast<size_t>(index)];
         const double last = lastValue[static_cast<size_t>(index)];
@@ -221,7 +253,7 @@ void PrintResults(const Options& o, const std::vector<FileResult>& results) {
     if (o.json) {
         std::vector<JsonResult> json;
         for (const auto& r : results) {
-            JsonResult j{r.file, r.sampleRate, r.channels, r.type, {}, {}, r.error};
+            JsonResult j{r.file, r.sampleRate, r.channels, r.type, {}, r.layout, r.error};
             for (const auto& out : r.outputs)
                 j.outputs.emplace_back(out.title, out.value);
             json.push_back(std::move(j));
@@ -232,8 +264,8 @@ void PrintResults(const Options& o, const std::vector<FileResult>& results) {
     for (const auto& r : results) {
         if (!r.error.empty())
             continue;
-        std::printf("%s  (%g Hz, %d ch, type %s)\n", r.file.c_str(), r.sampleRate, r.channels,
-                    r.type.c_str());
+        std::printf("%s  (%g Hz, %d ch, type %s, layout %s)\n", r.file.c_str(), r.sampleRate,
+                    r.channels, r.type.c_str(), r.layout.c_str());
         for (const auto& out : r.outputs)
             std::printf("  %-22s %8s %s\n", out.title.c_str(), FormatLevel(out.value).c_str(),
                         out.units.c_str());

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,14 +83,58 @@ protected:
         return path;
     }
 
-    std::string Sine(const std::string& name, int channels, double peakDbfs, double seconds,
-                     const std::vector<int>& active = {}) const {
+    // A 1 kHz sine at 48 kHz on the active channels (all when none are named).
+    static std::function<double(int, long)> SineOn(double peakDbfs, std::vector<int> active) {
         const double amp = std::pow(10.0, peakDbfs / 20.0);
-        return WriteWav(name, channels, 48000, seconds, [&](int c, long i) {
+        return [amp, active](int c, long i) {
             const bool on =
                 active.empty() || std::find(active.begin(), active.end(), c) != active.end();
             return on ? amp * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0) : 0.0;
-        });
+        };
+    }
+
+    std::string Sine(const std::string& name, int channels, double peakDbfs, double seconds,
+                     const std::vector<int>& active = {}) const {
+        return WriteWav(name, channels, 48000, seconds, SineOn(peakDbfs, active));
+    }
+
+    // Writes a 16-bit 48 kHz WAV with a channel mask (WAVE_FORMAT_EXTENSIBLE), channel c,
+    // sample i being gen(c, i).
+    std::string WriteMaskedWav(const std::string& name, int channels, uint32_t mask, double seconds,
+                               const std::function<double(int, long)>& gen) const {
+        const auto frames = static_cast<uint32_t>(seconds * 48000);
+        std::string data;
+        for (uint32_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c) {
+                const auto v =
+                    static_cast<int16_t>(std::lround(gen(c, static_cast<long>(i)) * 32767));
+                data += static_cast<char>(v & 0xFF);
+                data += static_cast<char>((v >> 8) & 0xFF);
+            }
+        std::string out;
+        const auto put = [&out](uint32_t v, int bytes) {
+            for (int b = 0; b < bytes; ++b)
+                out += static_cast<char>((v >> (8 * b)) & 0xFF);
+        };
+        const auto block = static_cast<uint32_t>(channels * 2);
+        out += "RIFF";
+        put(static_cast<uint32_t>(4 + 8 + 40 + 8 + data.size()), 4);
+        out += "WAVEfmt ";
+        put(40, 4);
+        put(0xFFFE, 2);
+        put(static_cast<uint32_t>(channels), 2);
+        put(48000, 4);
+        put(48000 * block, 4);
+        put(block, 2);
+        put(16, 2);
+        put(22, 2);
+        put(16, 2);
+        put(mask, 4);
+        out += std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);
+        out += "data";
+        put(static_cast<uint32_t>(data.size()), 4);
+        std::ofstream(Path(name), std::ios::binary) << out << data;
+        return Path(name);
     }
 
     fs::path mDir;
@@ -120,6 +166,8 @@ TEST_F(CliTest, BadInputGivesOneLineAndExitCodeTwo) {
     const std::string good = Sine("good.wav", 2, -20, 0.5);
     const std::string three = Sine("three.wav", 3, -20, 0.2);
     const std::string fast = WriteWav("fast.wav", 2, 800000, 0.01, [](int, long) { return 0.0; });
+    // L R C LFE and a top centre speaker, which no layout holds.
+    const std::string top = WriteMaskedWav("top.wav", 5, 0x80F, 0.1, SineOn(-20, {}));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -153,6 +201,7 @@ TEST_F(CliTest, BadInputGivesOneLineAndExitCodeTwo) {
         {{"measure", good, "--set-at", "1", "RMS Gain=1e999"}, "not valid"},
         // A set-up the plug-in refuses names the file and what was refused.
         {{"measure", fast}, "fast.wav': the plug-in refused the processing set-up of 800000 Hz"},
+        {{"measure", top, "--type", "ebu"}, "top.wav': its channel mask names a speaker"},
     };
     for (const auto& c : cases) {
         const RunResult r = Run(c.args);
@@ -416,6 +465,73 @@ TEST_F(CliTest, SeveralFilesAreAllMeasuredAndOneBadFileFailsTheCall) {
     EXPECT_NE(text.out.find(a + "  ("), std::string::npos) << text.out;
     EXPECT_NE(text.out.find(b + "  ("), std::string::npos) << text.out;
     EXPECT_NE(text.err.find("takes 1, 2, 4, 5 or 6"), std::string::npos) << text.err;
+}
+
+// The "layout" text of nivolux's JSON, or empty when it is missing.
+std::string JsonLayout(const std::string& json) {
+    const std::string key = "\"layout\": \"";
+    const size_t at = json.find(key);
+    if (at == std::string::npos)
+        return {};
+    return json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
+}
+
+TEST_F(CliTest, TheLayoutFollowsTheFileUnlessTheUserSetsIt) {
+    const struct {
+        int channels;
+        const char* rms;
+        const char* loudness; // EBU and DIAL
+    } cases[] = {{1, "Left", "1.0"},
+                 {2, "Stereo", "2.0"},
+                 {4, "4 Ch.", "4.0"},
+                 {5, "6 Ch.", "5.1"},
+                 {6, "6 Ch.", "5.1"}};
+    for (const auto& c : cases) {
+        const std::string file =
+            Sine("f" + std::to_string(c.channels) + ".wav", c.channels, -20, 0.1);
+        for (const char* type : {"rms", "ebu", "dial"}) {
+            const RunResult r = Run({"measure", file, "--type", type, "--json"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(JsonLayout(r.out), std::string(type) == "rms" ? c.rms : c.loudness)
+                << c.channels << " channels, " << type;
+        }
+    }
+    const std::string six = Sine("six.wav", 6, -20, 0.1);
+    const RunResult set =
+        Run({"measure", six, "--type", "ebu", "--set", "EBU Channel Config=2.0", "--json"});
+    EXPECT_EQ(JsonLayout(set.out), "2.0") << set.out;
+    const RunResult text = Run({"measure", six, "--type", "dial"});
+    EXPECT_NE(text.out.find("type DIAL, layout 5.1)"), std::string::npos) << text.out;
+}
+
+TEST_F(CliTest, FileChannelsReachTheirSpeakersOfTheLayout) {
+    // A surround channel counts +1.5 dB and the LFE nothing. A five-channel file is L R C Ls Rs
+    // without a channel mask, and its mask's speakers with one (here L R LFE Ls Rs).
+    const auto measure = [&](const std::string& file) {
+        const RunResult r = Run({"measure", file, "--type", "ebu", "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return JsonValue(r.out, "OUT:EBU IL");
+    };
+    const double front = measure(Sine("front.wav", 6, -20, 3.0, {0}));
+    const struct {
+        std::string file;
+        double relativeLu; // to the front channel; -100 for the LFE
+    } cases[] = {
+        {Sine("rear6.wav", 6, -20, 3.0, {4}), 1.5},
+        {Sine("center5.wav", 5, -20, 3.0, {2}), 0.0},
+        {Sine("rear5.wav", 5, -20, 3.0, {3}), 1.5},
+        {WriteMaskedWav("lfe41.wav", 5, 0x3B, 3.0, SineOn(-20, {2})), -100.0},
+        {WriteMaskedWav("rear41.wav", 5, 0x3B, 3.0, SineOn(-20, {3})), 1.5},
+    };
+    for (const auto& c : cases) {
+        const double lufs = measure(c.file);
+        if (c.relativeLu < -50.0)
+            EXPECT_LE(lufs, -70.0) << c.file;
+        else
+            EXPECT_NEAR(lufs - front, c.relativeLu, 0.15) << c.file;
+    }
+    const RunResult layout = Run({"measure", Path("lfe41.wav"), "--type", "ebu", "--json"});
+    EXPECT_EQ(JsonLayout(layout.out), "4.1") << layout.out;
 }
 
 } // namespace
