@@ -16,12 +16,17 @@ namespace {
 bool IsVst2Library(const std::string& path) {
     if (!std::filesystem::is_regular_file(path))
         return false;
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenPluginLibrary(path);
     return library != nullptr && dlsym(library, "GetPluginFactory") == nullptr &&
            (dlsym(library, "VSTPluginMain") != nullptr || dlsym(library, "main") != nullptr);
 }
 
 } // namespace
+
+void* OpenPluginLibrary(const std::string& path) {
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 int PluginHost::FindParam(const std::string& title) const {
     const std::vector<HostParam>& params = Params();

@@ -79,5 +79,9 @@ public:
     virtual void TakeEdits(std::vector<RecordedEdit>& edits) = 0;
 };
 
+// Maps the plug-in library at `path`, which is a file path also without a slash ("X.so" is the
+// file in the current folder, not a name for the library search); nullptr when it cannot.
+void* OpenPluginLibrary(const std::string& path);
+
 // Loads the plug-in at `path` in the format it is built for and creates one instance.
 std::unique_ptr<PluginHost> LoadPlugin(const std::string& path, std::string& error);

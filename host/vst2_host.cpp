@@ -79,7 +79,7 @@ bool Vst2Host::Load(const std::string& path, std::string& error) {
         return false;
     }
     // The library stays mapped for the rest of the process, as the VST3 host keeps its module.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenPluginLibrary(path);
     if (!library) {
         error = std::string("cannot load plug-in: ") + dlerror();
         return false;

@@ -120,9 +120,7 @@ bool Vst3Host::LoadModule(const std::string& path, std::string& error) {
                 " (build it, or give --plugin PATH)";
         return false;
     }
-    // dlopen looks a name without a slash up in the library path; a plug-in path is a path.
-    const std::string file = lib.find('/') == std::string::npos ? "./" + lib : lib;
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = OpenPluginLibrary(lib);
     if (!module) {
         error = std::string("cannot load plug-in: ") + dlerror();
         return false;

@@ -433,10 +433,16 @@ TEST_F(CliTest, AFailingWriteComesAfterTheResults) {
 }
 
 TEST_F(CliTest, APlugInNameWithoutASlashIsAFileInTheCurrentFolder) {
-    fs::copy_file(NIVOLUX_MODULE, Path("plug.so"));
-    const RunResult found = Run({"info", "--plugin", "plug.so"}, mDir.string());
-    EXPECT_EQ(found.exitCode, 0) << found.err;
-    EXPECT_NE(found.out.find("parameters (57)"), std::string::npos);
+    std::vector<std::pair<std::string, std::string>> libraries = {{NIVOLUX_MODULE, "VST3"}};
+#if defined(NIVOLUX_VST2_MODULE)
+    libraries.emplace_back(NIVOLUX_VST2_MODULE, "VST2");
+#endif
+    for (const auto& [library, format] : libraries) {
+        fs::copy_file(library, Path(format + ".so"));
+        const RunResult found = Run({"info", "--plugin", format + ".so"}, mDir.string());
+        EXPECT_EQ(found.exitCode, 0) << found.err;
+        EXPECT_NE(found.out.find("parameters (57)"), std::string::npos) << format;
+    }
     const RunResult missing = Run({"info", "--plugin", "missing.so"}, mDir.string());
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("'missing.so': No such file"), std::string::npos) << missing.err;
