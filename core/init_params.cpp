@@ -3,6 +3,7 @@
 
 #include "core/nivolux5nogpu.h"
 #include "engines/channel_layout.h"
+#include "engines/loudness_level.h"
 
 namespace {
 
@@ -94,25 +95,25 @@ void Nivolux5nogpu::InitParams() {
     InitReal(GetParam(kDIALWindow), "Dial S-Window", f64(mDIALWindowMs), 10.0, 99999.0, 1.0, "ms",
              0, "Analyzer");
 
-    InitOutput(GetParam(kOutRMSIL), "OUT:RMS IL", -144.0, -144.0, 24.0, "dBFS");
-    InitOutput(GetParam(kOutRMSML), "OUT:RMS ML", -144.0, -144.0, 24.0, "dBFS");
-    InitOutput(GetParam(kOutRMSMLMax), "OUT:RMS ML Max", -144.0, -144.0, 24.0, "dBFS");
-    InitOutput(GetParam(kOutRMSPeakMax), "OUT:RMS Peak Max", -144.0, -144.0, 24.0, "dBFS");
-    InitOutput(GetParam(kOutRMSTPMax), "OUT:RMS TP Max", -144.0, -144.0, 24.0, "dBTP");
+    InitOutput(GetParam(kOutRMSIL), "OUT:RMS IL", kSilenceDb, kSilenceDb, 24.0, "dBFS");
+    InitOutput(GetParam(kOutRMSML), "OUT:RMS ML", kSilenceDb, kSilenceDb, 24.0, "dBFS");
+    InitOutput(GetParam(kOutRMSMLMax), "OUT:RMS ML Max", kSilenceDb, kSilenceDb, 24.0, "dBFS");
+    InitOutput(GetParam(kOutRMSPeakMax), "OUT:RMS Peak Max", kSilenceDb, kSilenceDb, 24.0, "dBFS");
+    InitOutput(GetParam(kOutRMSTPMax), "OUT:RMS TP Max", kSilenceDb, kSilenceDb, 24.0, "dBTP");
     InitOutput(GetParam(kOutRMSCrest), "OUT:RMS Crest", 0.0, -3.0, 144.0, "dB");
     InitOutput(GetParam(kOutEBUIL), "OUT:EBU IL", -70.0, -70.0, 24.0, "LUFS");
-    InitOutput(GetParam(kOutEBUML), "OUT:EBU ML", -144.0, -144.0, 24.0, "LUFS");
-    InitOutput(GetParam(kOutEBUMLMax), "OUT:EBU ML Max", -144.0, -144.0, 24.0, "LUFS");
-    InitOutput(GetParam(kOutEBUSL), "OUT:EBU SL", -144.0, -144.0, 24.0, "LUFS");
-    InitOutput(GetParam(kOutEBUSLMax), "OUT:EBU SL Max", -144.0, -144.0, 24.0, "LUFS");
-    InitOutput(GetParam(kOutEBUTPMax), "OUT:EBU TP Max", -144.0, -144.0, 24.0, "dBTP");
+    InitOutput(GetParam(kOutEBUML), "OUT:EBU ML", kSilenceDb, kSilenceDb, 24.0, "LUFS");
+    InitOutput(GetParam(kOutEBUMLMax), "OUT:EBU ML Max", kSilenceDb, kSilenceDb, 24.0, "LUFS");
+    InitOutput(GetParam(kOutEBUSL), "OUT:EBU SL", kSilenceDb, kSilenceDb, 24.0, "LUFS");
+    InitOutput(GetParam(kOutEBUSLMax), "OUT:EBU SL Max", kSilenceDb, kSilenceDb, 24.0, "LUFS");
+    InitOutput(GetParam(kOutEBUTPMax), "OUT:EBU TP Max", kSilenceDb, kSilenceDb, 24.0, "dBTP");
     InitOutput(GetParam(kOutEBULRA), "OUT:EBU LRA", 0.0, 0.0, 144.0, "LU");
     InitOutput(GetParam(kOutDIALIL), "OUT:DIAL IL", -70.0, -70.0, 24.0, "LKFS");
     InitOutput(GetParam(kOutDIALLRA), "OUT:DIAL LRA", 0.0, 0.0, 144.0, "LK");
     InitOutput(GetParam(kOutDIALPercentage), "OUT:DIAL Percentage", 0.0, 0.0, 100.0, "%");
-    InitOutput(GetParam(kOutDIALSL), "OUT:DIAL SL", -144.0, -144.0, 24.0, "LKFS");
-    InitOutput(GetParam(kOutDIALSLMax), "OUT:DIAL SL Max", -144.0, -144.0, 24.0, "LKFS");
-    InitOutput(GetParam(kOutDIALTPMax), "OUT:DIAL TP Max", -144.0, -144.0, 24.0, "dBTP");
+    InitOutput(GetParam(kOutDIALSL), "OUT:DIAL SL", kSilenceDb, kSilenceDb, 24.0, "LKFS");
+    InitOutput(GetParam(kOutDIALSLMax), "OUT:DIAL SL Max", kSilenceDb, kSilenceDb, 24.0, "LKFS");
+    InitOutput(GetParam(kOutDIALTPMax), "OUT:DIAL TP Max", kSilenceDb, kSilenceDb, 24.0, "dBTP");
     InitOutput(GetParam(kOutDIALLRAD), "OUT:DIAL LRAD", 0.0, 0.0, 144.0, "LK");
 
     InitOnOff(GetParam(kTruePeak), "Toggle TruePeak measurement", i32(mTruePeak), 0, "Analyzer");

@@ -5,6 +5,7 @@
 #include "core/nivolux5nogpu.h"
 #include "engines/channel_layout.h"
 #include "engines/finite_sample.h"
+#include "engines/loudness_level.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
         const double gainDb = type == kTypeRMS   ? mRMSGainDb.load(std::memory_order_relaxed)
                               : type == kTypeEBU ? mEBUGainDb.load(std::memory_order_relaxed)
                                                  : mDIALGainDb.load(std::memory_order_relaxed);
-        gain = gainDb > -144.0 ? std::exp(gainDb * 0.11512925464970228) : 0.0;
+        gain = gainDb > kSilenceDb ? std::exp(gainDb * 0.11512925464970228) : 0.0;
     }
 
     const iplug::ITimeInfo& time = GetTimeInfo();

@@ -1,6 +1,5 @@
 #include "core/host_identification.h"
 #include "core/nivolux5nogpu.h"
-#include "engines/loudness_level.h"
 
 void Nivolux5nogpu::OnIdle() {
     const int32_t requested = mRequestedLatency.load(std::memory_order_relaxed);
@@ -46,7 +45,7 @@ void Nivolux5nogpu::WriteOutputParameters() {
         }
         case kTypeEBU: {
             const IEBUMeter& m = *engines.EBU();
-            outputs[count++] = {kOutEBUIL, RoundToTenth(m.integrator.integratedLevel.load())};
+            outputs[count++] = {kOutEBUIL, IEBUMeter::GetIntegrated(m)};
             outputs[count++] = {kOutEBUML, ILoudnessWindow::GetLoudness(m.momentary)};
             outputs[count++] = {kOutEBUMLMax, ILoudnessWindow::GetMaxLoudness(m.momentary)};
             outputs[count++] = {kOutEBUSL, ILoudnessWindow::GetLoudness(m.shortTerm)};
@@ -57,12 +56,10 @@ void Nivolux5nogpu::WriteOutputParameters() {
         }
         case kTypeDIAL: {
             const IDIALMeter& m = *engines.DIAL();
-            const int32_t frames = m.speech.frameCount.load();
-            const int32_t speechFrames = m.speech.speechFrameCount.load();
             outputs[count++] = {kOutDIALIL, IDIALMeter::GetIntegrated(m)};
             outputs[count++] = {kOutDIALLRA, m.speechRange.lra.load()};
             outputs[count++] = {kOutDIALPercentage,
-                                frames > 0 ? 100.0 * speechFrames / frames : 0.0};
+                                ISpeechGatedIntegrator::GetSpeechShare(m.speech)};
             outputs[count++] = {kOutDIALSL, ILoudnessWindow::GetLoudness(m.sWindow)};
             outputs[count++] = {kOutDIALSLMax, ILoudnessWindow::GetMaxLoudness(m.sWindow)};
             outputs[count++] = {kOutDIALTPMax, GetTruePeakMax(m)};

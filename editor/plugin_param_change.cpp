@@ -185,11 +185,11 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
         switch (paramIdx) {
         case kMatchRMSI:
             measured = IRMSMeter::GetIntegrated(rms, 1);
-            ignored = measured <= -144.0;
+            ignored = IsSilence(measured);
             break;
         case kMatchRMSMLMax:
             measured = IRMSMeter::GetRMSMax(rms);
-            ignored = measured <= -144.0;
+            ignored = IsSilence(measured);
             break;
         case kMatchRMSPeakMax:
             measured = IRMSMeter::GetSamplePeakMax(rms);
@@ -197,19 +197,15 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
         case kMatchRMSTPMax:
             measured = IRMSMeter::GetPeakMax(rms);
             break;
-        case kMatchEBUI: {
-            const IGatedIntegrator& g = ebu.integrator;
-            measured = RoundToTenth(g.integratedLevel.load(std::memory_order_relaxed));
-            const bool holdsBlock = g.full.load(std::memory_order_relaxed) != 0 ||
-                                    g.position.load(std::memory_order_relaxed) >= 1;
-            ignored = measured <= -70.0 || !holdsBlock;
+        case kMatchEBUI:
+            measured = IEBUMeter::GetIntegrated(ebu);
+            ignored = measured <= -70.0 || !IGatedIntegrator::HasBlock(ebu.integrator);
             break;
-        }
         case kMatchEBUSLMax:
         case kMatchEBUMLMax: {
             const ILoudnessWindow& w = paramIdx == kMatchEBUSLMax ? ebu.shortTerm : ebu.momentary;
             measured = ILoudnessWindow::GetMaxLoudness(w);
-            ignored = measured <= -144.0 || w.hasBlock.load(std::memory_order_relaxed) == 0;
+            ignored = IsSilence(measured) || !ILoudnessWindow::HasBlock(w);
             break;
         }
         case kMatchEBUTPMax:
@@ -217,12 +213,11 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
             break;
         case kMatchDIALI:
             measured = IDIALMeter::GetIntegrated(dial);
-            ignored = measured <= -70.0 || dial.speech.position.load(std::memory_order_relaxed) < 1;
+            ignored = measured <= -70.0 || !ISpeechGatedIntegrator::HasSpeechFrame(dial.speech);
             break;
         case kMatchDIALSLMax:
             measured = ILoudnessWindow::GetMaxLoudness(dial.sWindow);
-            ignored =
-                measured <= -144.0 || dial.sWindow.hasBlock.load(std::memory_order_relaxed) == 0;
+            ignored = IsSilence(measured) || !ILoudnessWindow::HasBlock(dial.sWindow);
             break;
         case kMatchDIALTPMax:
             measured = GetTruePeakMax(dial);

@@ -2,6 +2,7 @@
 
 #include "engines/channel_layout.h"
 #include "engines/channel_peak.h"
+#include "engines/loudness_level.h"
 #include "engines/vector_lanes.h"
 
 #include <algorithm>
@@ -427,3 +428,7 @@ void IEBUMeter::ProcessFrames(IEBUMeter& m, const double* const* inputs, int32_t
 }
 
 double GetTruePeakMax(const IEBUMeter& m) noexcept { return GetTruePeakMax(m.truePeak); }
+
+double IEBUMeter::GetIntegrated(const IEBUMeter& m) noexcept {
+    return RoundToTenth(m.integrator.integratedLevel.load(std::memory_order_relaxed));
+}

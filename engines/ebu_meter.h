@@ -63,6 +63,9 @@ struct IEBUMeter {
     // in turn. inputs[c] is channel c's run of samples, nullptr for silence.
     static void ProcessFrames(IEBUMeter& m, const double* const* inputs, int32_t frames,
                               int32_t layout, uint8_t truePeak, int32_t run) noexcept;
+    // The gated integrated loudness in LUFS, rounded to 0.1; -141 until the integrator holds a
+    // block (IGatedIntegrator::HasBlock).
+    static double GetIntegrated(const IEBUMeter& m) noexcept;
 };
 
 // True-peak maximum over the six channels in dB, -144 when nothing was measured.

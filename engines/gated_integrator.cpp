@@ -109,9 +109,10 @@ void IGatedIntegrator::Push(IGatedIntegrator& g, double meanSquare) noexcept {
         }
     }
     g.ungatedLevel.store(ungated, std::memory_order_relaxed);
-    g.integratedLevel.store(
-        gatedCount > 0 ? LevelFromMeanSquare(gatedSum / static_cast<double>(gatedCount)) : -144.0,
-        std::memory_order_relaxed);
+    g.integratedLevel.store(gatedCount > 0
+                                ? LevelFromMeanSquare(gatedSum / static_cast<double>(gatedCount))
+                                : kSilenceDb,
+                            std::memory_order_relaxed);
     if (position >= g.capacity) {
         position = 0;
         g.full.store(1, std::memory_order_relaxed);

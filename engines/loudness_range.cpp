@@ -14,7 +14,7 @@ double BinLevel(const ILoudnessRange& r, int32_t bin) noexcept {
 // A bin's power is taken at its lower edge, so the mean follows the quantised levels.
 double BinPower(const ILoudnessRange& r, int32_t bin) noexcept {
     const double level = BinLevel(r, bin);
-    if (!(level > -144.0))
+    if (!(level > kSilenceDb))
         return 0.0;
     return std::exp((level + 0.691) / 4.342944819);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/block_ring.h"
+#include "engines/loudness_level.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,8 +11,8 @@
 // a low and a high percentile of the gated-in blocks, over at most `capacity` stored blocks.
 struct ILoudnessRange {
     static constexpr int32_t kBinCount = 1001; // bins 0 .. 1000; +30 and above fall in 1000
-    static constexpr double kNone = -144.0;
-    static constexpr double kNoRelativeGate = -144.0; // any relative gate below -140 counts all
+    static constexpr double kNone = kSilenceDb;
+    static constexpr double kNoRelativeGate = kSilenceDb; // any relative gate below -140 counts all
 
     std::vector<int32_t> binRing;   // histogram bin of each stored block
     std::vector<int32_t> histogram; // blocks per bin

@@ -86,6 +86,11 @@ struct ILoudnessWindow {
                x5 * x5 * w[5];
     }
 
+    // True once a block has completed since the last reset; until then the block means are 0.
+    static bool HasBlock(const ILoudnessWindow& w) noexcept {
+        return w.hasBlock.load(std::memory_order_relaxed) != 0;
+    }
+
     // Current and maximum block mean in LUFS, rounded to 0.1.
     static double GetLoudness(const ILoudnessWindow& w) noexcept;
     static double GetMaxLoudness(const ILoudnessWindow& w) noexcept;

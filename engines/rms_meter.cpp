@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kSilenceDb = -144.0;
 constexpr double kMomentaryMs = 200.0;
 constexpr double kInitialLongWindowMs = 3000.0;
 // The loudness read-outs show the mean square's level without the K-weighting offset.

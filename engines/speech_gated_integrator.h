@@ -50,4 +50,15 @@ struct ISpeechGatedIntegrator {
     // that ended with it.
     static FrameResult PushFrame(ISpeechGatedIntegrator& g, const float* frame, double momentary,
                                  double sWindow) noexcept;
+    // True once a speech frame is stored since the reset: the ring's position is above 0 (the
+    // frame that wraps the full ring sets it back to 0 for one frame).
+    static bool HasSpeechFrame(const ISpeechGatedIntegrator& g) noexcept {
+        return g.position.load(std::memory_order_relaxed) > 0;
+    }
+    // The share of speech frames in all frames since the reset in percent; 0 before any frame.
+    static double GetSpeechShare(const ISpeechGatedIntegrator& g) noexcept {
+        const int32_t frames = g.frameCount.load(std::memory_order_relaxed);
+        const int32_t speechFrames = g.speechFrameCount.load(std::memory_order_relaxed);
+        return frames > 0 ? 100.0 * speechFrames / frames : 0.0;
+    }
 };

@@ -5,6 +5,8 @@
 #include "host/param_setting.h"
 #include "host/preset_bridge.h"
 
+#include "engines/loudness_level.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr double kSilenceDb = -144.0;
 // Idle time after the audio, so the plug-in's timer writes what the last blocks raised.
 constexpr double kIdleFlushSec = 0.1;
 // The plug-in writes its output parameters once per this much audio.
@@ -239,7 +240,7 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
 }
 
 std::string FormatLevel(double v) {
-    if (v <= kSilenceDb)
+    if (IsSilence(v))
         return "-inf";
     double tenth = std::floor(v * 10.0 + 0.5) / 10.0;
     if (tenth == 0.0)

@@ -183,3 +183,20 @@ TEST(SpeechGatedIntegrator, NaNLoudnessIsForgottenAfterReset) {
     // 21 frames meet the dropped values (0.0), the last 9 the new ones.
     EXPECT_DOUBLE_EQ(f.g.speechMean, 9.0 * 2.0 / 30.0);
 }
+
+TEST(SpeechGatedIntegrator, TellsWhenSpeechIsStoredAndItsShareOfAllFrames) {
+    Fixture f(48000.0);
+    EXPECT_FALSE(ISpeechGatedIntegrator::HasSpeechFrame(f.g));
+    EXPECT_EQ(ISpeechGatedIntegrator::GetSpeechShare(f.g), 0.0); // no frame yet
+    ForceDecision(f.g, 0);
+    for (int i = 0; i < 3; ++i)
+        f.Push(1.0);
+    EXPECT_FALSE(ISpeechGatedIntegrator::HasSpeechFrame(f.g));
+    EXPECT_EQ(ISpeechGatedIntegrator::GetSpeechShare(f.g), 0.0);
+    ForceDecision(f.g, 1);
+    f.Push(1.0);
+    EXPECT_TRUE(ISpeechGatedIntegrator::HasSpeechFrame(f.g));
+    EXPECT_EQ(ISpeechGatedIntegrator::GetSpeechShare(f.g), 25.0);
+    ISpeechGatedIntegrator::Reset(f.g);
+    EXPECT_FALSE(ISpeechGatedIntegrator::HasSpeechFrame(f.g));
+}
