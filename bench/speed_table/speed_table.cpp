@@ -2,10 +2,11 @@
 // whole processes (`nivolux measure --json` on a programme file), with libebur128 measured in
 // the same run, medians of several runs; then the cost and the memory of 1 h against 3 h files.
 //
-//   speed_table [--runs N] [--dir DIR] [--only engines|process|length]
+//   speed_table [--runs N] [--dir DIR] [--only engines|process|length] [--nivolux PATH]
 //
 // The programme files (24-bit WAV, 48 kHz, the benchmark signal) are written to DIR on first
-// use and kept for later runs.
+// use and kept for later runs. --nivolux measures another build of the host (with the bundle
+// it finds by default), for a table of before and after.
 #include "bench/bench_signal.h"
 
 #include <sndfile.h>
@@ -534,7 +535,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
-            Fail("usage: speed_table [--runs N] [--dir DIR] [--only engines|process|length]");
+            Fail("usage: speed_table [--runs N] [--dir DIR] [--only engines|process|length] "
+                 "[--nivolux PATH]");
         const std::string v = argv[++i];
         if (a == "--runs")
             runs = std::max(1, std::atoi(v.c_str()));
@@ -542,6 +544,8 @@ int main(int argc, char** argv) {
             paths.dir = v;
         else if (a == "--only" && (v == "engines" || v == "process" || v == "length"))
             only = v;
+        else if (a == "--nivolux")
+            paths.nivolux = v;
         else
             Fail("unknown option " + a + " " + v);
     }
