@@ -107,6 +107,100 @@ struct ITruePeakDetector {
         }
     }
 
+    // A run of n input samples through one detector that oversamples by 4, with the results of
+    // Process for each in turn: out[i] is the output after sample i, and the running maximum
+    // follows all of them. Four successive outputs are computed side by side, one vector per
+    // phase, each lane adding its products in the scalar order; the maxima across the phases
+    // then need no shuffling.
+    [[gnu::always_inline]] static void ProcessFourTimesRun(ITruePeakDetector& d, const double* x,
+                                                           int32_t n, double* out) noexcept {
+        using lanes::Double4;
+        constexpr int32_t kDelays = kTapCount / 4;
+        constexpr int32_t kPart = 64;
+        // The taps as vectors of one coefficient each: tap[j][p] multiplies the input j samples
+        // ago in phase p.
+        Double4 tap[kDelays][4];
+        for (int32_t j = 0; j < kDelays; ++j)
+            for (int p = 0; p < 4; ++p) {
+                const double c = d.phaseTaps[j * 4 + p];
+                tap[j][p] = Double4{c, c, c, c};
+            }
+        const Double4 zero = Double4{0.0, 0.0, 0.0, 0.0};
+        const Double4 gain = Double4{d.gain, d.gain, d.gain, d.gain};
+        // The outputs of the four samples whose scaled inputs are h[0 .. 3], of which ax holds |x|.
+        const auto outputs = [&](const double* h, Double4 ax) {
+            Double4 y[4] = {zero, zero, zero, zero};
+            for (int32_t j = 0; j < kDelays; ++j) {
+                const Double4 hj = lanes::Load(h - j);
+                for (int p = 0; p < 4; ++p)
+                    y[p] = y[p] + tap[j][p] * hj;
+            }
+            // |y| with NaN lanes losing against 0, as they do in std::max; then the largest
+            // phase, paired as Process pairs them.
+            Double4 a[4];
+            for (int p = 0; p < 4; ++p) {
+                const Double4 abs = lanes::Abs(y[p]);
+                a[p] = abs > 0.0 ? abs : zero;
+            }
+            const Double4 a01 = a[0] < a[1] ? a[1] : a[0];
+            const Double4 a23 = a[2] < a[3] ? a[3] : a[2];
+            const Double4 v = a01 < a23 ? a23 : a01;
+            return (v < ax ? ax : v) * gain;
+        };
+        Double4 largest = zero;
+        for (int32_t first = 0; first < n; first += kPart) {
+            const int32_t m = n - first < kPart ? n - first : kPart;
+            // The scaled inputs in time order: the last kDelays - 1 before the part, then the
+            // part's, then zeros up to a whole vector.
+            double run[kDelays - 1 + kPart + 3];
+            for (int32_t j = 0; j < kDelays - 1; ++j)
+                run[kDelays - 2 - j] = d.history[d.position + j];
+            for (int32_t i = 0; i < m; ++i)
+                run[kDelays - 1 + i] = x[first + i] * d.factorAsDouble;
+            for (int32_t i = m; i < m + 3; ++i)
+                run[kDelays - 1 + i] = 0.0;
+            const double* part = x + first;
+            int32_t i = 0;
+            for (; i + 4 <= m; i += 4) {
+                const Double4 o = outputs(run + kDelays - 1 + i, lanes::Abs(lanes::Load(part + i)));
+                largest = largest < o ? o : largest;
+                lanes::Store(out + first + i, o);
+            }
+            if (i < m) {
+                // The lanes past the part's end hold no output and count as 0.
+                Double4 ax = zero;
+                lanes::Mask4 valid = {};
+                for (int l = 0; i + l < m; ++l) {
+                    ax[l] = std::fabs(part[i + l]);
+                    valid[l] = -1;
+                }
+                const Double4 o = valid != 0 ? outputs(run + kDelays - 1 + i, ax) : zero;
+                largest = largest < o ? o : largest;
+                for (int l = 0; i + l < m; ++l)
+                    out[first + i + l] = o[l];
+            }
+            // The history as Process leaves it: the position moves back one slot per input, and
+            // the newest kDelays inputs are the ones that stay.
+            const int32_t kept = m > kDelays ? kDelays : m;
+            d.position = ((d.position - (m - kept)) % kDelays + kDelays) % kDelays;
+            for (int32_t k = m - kept; k < m; ++k) {
+                int32_t pos = d.position - 1;
+                if (pos < 0)
+                    pos += kDelays;
+                d.history[pos] = run[kDelays - 1 + k];
+                d.history[pos + kDelays] = run[kDelays - 1 + k];
+                d.position = pos;
+            }
+        }
+        if (n > 0)
+            d.output = out[n - 1];
+        double peak = d.runningMax.load(std::memory_order_relaxed);
+        for (int l = 0; l < 4; ++l)
+            if (peak < largest[l])
+                peak = largest[l];
+        d.runningMax.store(peak, std::memory_order_relaxed);
+    }
+
     // The largest |y_p| of the phase sums y_p = sum over j of coef[j L + p] * h[j], each sum
     // added from j = 0 upward. The phases are independent sums, so they run side by side in
     // vector lanes without changing the order within any of them.

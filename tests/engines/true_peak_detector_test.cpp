@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -113,6 +114,43 @@ TEST(TruePeakDetector, MatchesThePlainRingSampleForSample) {
             ASSERT_EQ(d.output, expected) << "rate " << rate << " sample " << i << " seed " << seed;
         }
         EXPECT_EQ(d.runningMax.load(), plain.runningMax);
+    }
+}
+
+// Runs of every length around the history's and the vectors' sizes, a loud stretch whose
+// scaled sums overflow, and the largest finite samples, against Process sample by sample.
+TEST(TruePeakDetector, RunsOfSamplesMatchProcessSampleBySample) {
+    const uint32_t seed = 99;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> in(3000);
+    for (double& x : in)
+        x = dist(rng);
+    for (int i = 1000; i < 1010; ++i)
+        in[static_cast<size_t>(i)] = (i % 2 ? 1.0 : -1.0) * std::numeric_limits<double>::max();
+    for (double rate : {44100.0, 48000.0}) {
+        ITruePeakDetector runs;
+        ITruePeakDetector::Init(runs, rate);
+        ITruePeakDetector plain;
+        ITruePeakDetector::Init(plain, rate);
+        std::vector<double> out(in.size(), -1.0);
+        const int lengths[] = {1, 3, 4, 11, 12, 13, 64, 65, 200, 2, 129};
+        for (size_t start = 0, k = 0; start < in.size(); ++k) {
+            const int n = std::min<int>(lengths[k % 11], static_cast<int>(in.size() - start));
+            ITruePeakDetector::ProcessFourTimesRun(runs, in.data() + start, n, out.data() + start);
+            for (int i = 0; i < n; ++i) {
+                ITruePeakDetector::Process(plain, in[start + static_cast<size_t>(i)]);
+                ASSERT_EQ(out[start + static_cast<size_t>(i)], plain.output)
+                    << "rate " << rate << ", sample " << start + static_cast<size_t>(i) << ", seed "
+                    << seed;
+            }
+            start += static_cast<size_t>(n);
+            ASSERT_EQ(runs.output, plain.output);
+            ASSERT_EQ(runs.runningMax.load(), plain.runningMax.load());
+            ASSERT_EQ(runs.position, plain.position);
+            for (int j = 0; j < ITruePeakDetector::kTapCount; ++j)
+                ASSERT_EQ(runs.history[j], plain.history[j]) << "slot " << j;
+        }
     }
 }
 
