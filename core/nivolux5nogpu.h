@@ -192,9 +192,11 @@ private:
     // Readers of the engine records outside the plug-in lock (EngineReader).
     mutable std::atomic<int32_t> mEngineReaders{0};
     IWeightingFilter mWeightingBanks[6];
-    // The gained, selected samples of one run for the EBU engine (audio thread only).
-    static constexpr int32_t kEBUFramesPerRun = 256;
-    double mEBURun[6][kEBUFramesPerRun] = {};
+    // The gained, selected samples of one run for the engines, and the weighting banks'
+    // outputs of it for the RMS engine (audio thread only).
+    static constexpr int32_t kFramesPerRun = 256;
+    double mRun[6][kFramesPerRun] = {};
+    double mWeightedRun[6][kFramesPerRun] = {};
 
     EditorControlIndices mControlIdx; // written by the layout
 

@@ -101,9 +101,8 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     IEBUMeter& ebu = *mEBUMeter.load(std::memory_order_relaxed);
     IDIALMeter& dial = *mDIALMeter.load(std::memory_order_relaxed);
     IntervalCounter& outputCounter = mIntervals[2];
-    bool outputDue = false;
 
-    // Transport sync, once per sample: a start of the host's transport restarts the measurement
+    // Transport sync: a start of the host's transport restarts the measurement
     // (unless "No reset during DAW sync"), a stop holds it, an unknown tempo keeps it running.
     const auto syncStep = [&] {
         if (tempoUnknown) {
@@ -117,113 +116,81 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
         }
     };
 
-    if (type == kTypeEBU && nFrames > 0) {
-        // The block's transport state holds for all of its samples, so the sync step of the
-        // first sample decides the whole block; the EBU engine takes whole runs, so the
-        // samples are gathered channel by channel, with the same values as sample by sample.
-        if (sync != 0) {
-            syncStep();
-            mTransportRunning.store(running, std::memory_order_relaxed);
-        }
-        const uint8_t ebuRun = sync != 0 ? (running ? 1 : 0) : 1;
-        for (int32_t start = 0; start < nFrames; start += kEBUFramesPerRun) {
-            const int32_t frames = std::min(kEBUFramesPerRun, nFrames - start);
-            const double* runs[6] = {};
-            for (int32_t k = 0; k < 6; ++k) {
-                const double* src = in[k] ? in[k] + start : nullptr;
-                double* dst = out[k] ? out[k] + start : nullptr;
-                if (selected & (1u << k)) {
-                    double* r = mEBURun[k];
-                    // The output carries every sample as it came; the engine measures one
-                    // that is not finite as silence.
-                    if (src && dst) {
-                        for (int32_t j = 0; j < frames; ++j) {
-                            const double y = src[j] * gain;
-                            dst[j] = y;
-                            r[j] = FiniteSample(y);
-                        }
-                    } else if (src) {
-                        for (int32_t j = 0; j < frames; ++j)
-                            r[j] = FiniteSample(src[j] * gain);
-                    } else {
-                        std::fill(r, r + frames, 0.0);
-                        if (dst)
-                            std::fill(dst, dst + frames, 0.0);
-                    }
-                    runs[k] = r;
-                } else if (noOutputLink == 1 && dst) {
-                    if (!src)
-                        std::fill(dst, dst + frames, 0.0);
-                    else if (src != dst)
-                        std::copy(src, src + frames, dst);
-                }
-            }
-            IEBUMeter::ProcessFrames(ebu, runs, frames, ebuConfig, truePeak, ebuRun);
-        }
-        // Counting the block at once gives the same due flag and counter as counting each
-        // sample and restarting at the interval.
-        outputCounter.counter += nFrames;
-        if (outputCounter.counter >= outputCounter.intervalSamples) {
-            outputCounter.counter = (outputCounter.counter - outputCounter.intervalSamples) %
-                                    outputCounter.intervalSamples;
-            if (writeAutomation != 0)
-                mOutputParamsDue.store(true, std::memory_order_relaxed);
-        }
+    if (nFrames <= 0)
         return;
-    }
-
-    for (int32_t i = 0; i < nFrames; ++i) {
-        double x[6];
-        double s[6];
-        for (int32_t k = 0; k < 6; ++k) {
-            x[k] = in[k] ? in[k][i] : 0.0;
-            s[k] = 0.0;
-            if (selected & (1u << k)) {
-                x[k] *= gain;
-                s[k] = x[k];
-            }
-        }
-
-        if (sync != 0)
-            syncStep();
-
-        const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
-        if (type == kTypeRMS) {
-            IRMSMeter::ProcessBallistics(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsConfig);
-            // While sync holds the transport, only the channel strips move.
-            if (sync == 0 || running) {
-                IRMSMeter::ProcessPeak(rms, s[0], s[1], s[2], s[3], s[4], s[5], rmsTruePeak,
-                                       rmsConfig);
-                double w[6];
-                for (int32_t k = 0; k < 6; ++k)
-                    w[k] = IWeightingFilter::Process(mWeightingBanks[k], s[k]);
-                IRMSMeter::Process(rms, w[0], w[1], w[2], w[3], w[4], w[5], rmsConfig,
-                                   weightingClass, loudnessMode);
-            }
-        } else if (type == kTypeDIAL) {
-            IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, truePeak);
-            IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
-        }
-
-        if (++outputCounter.counter >= outputCounter.intervalSamples) {
-            outputCounter.counter = 0;
-            if (writeAutomation != 0)
-                outputDue = true;
-        }
-
-        if (noOutputLink == 1) {
-            for (int32_t k = 0; k < 6; ++k)
-                if (out[k])
-                    out[k][i] = x[k];
-        } else {
-            for (int32_t k = 0; k < 6; ++k)
-                if ((selected & (1u << k)) && out[k])
-                    out[k][i] = x[k];
-        }
-    }
-
-    if (sync != 0)
+    // The block's transport state holds for all of its samples, so the sync step of the first
+    // sample decides the whole block. The engines take whole runs, so the samples are gathered
+    // channel by channel, with the same values as sample by sample.
+    if (sync != 0) {
+        syncStep();
         mTransportRunning.store(running, std::memory_order_relaxed);
-    if (outputDue)
-        mOutputParamsDue.store(true, std::memory_order_relaxed);
+    }
+    const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
+    const uint32_t rmsChannels = type == kTypeRMS ? selected : 0;
+    for (int32_t start = 0; start < nFrames; start += kFramesPerRun) {
+        const int32_t frames = std::min(kFramesPerRun, nFrames - start);
+        const double* runs[6] = {};
+        for (int32_t k = 0; k < 6; ++k) {
+            const double* src = in[k] ? in[k] + start : nullptr;
+            double* dst = out[k] ? out[k] + start : nullptr;
+            if (selected & (1u << k)) {
+                double* r = mRun[k];
+                // The output carries every sample as it came; the engines measure one that
+                // is not finite as silence.
+                if (src && dst) {
+                    for (int32_t j = 0; j < frames; ++j) {
+                        const double y = src[j] * gain;
+                        dst[j] = y;
+                        r[j] = FiniteSample(y);
+                    }
+                } else if (src) {
+                    for (int32_t j = 0; j < frames; ++j)
+                        r[j] = FiniteSample(src[j] * gain);
+                } else {
+                    std::fill(r, r + frames, 0.0);
+                    if (dst)
+                        std::fill(dst, dst + frames, 0.0);
+                }
+                runs[k] = r;
+            } else if (noOutputLink == 1 && dst) {
+                if (!src)
+                    std::fill(dst, dst + frames, 0.0);
+                else if (src != dst)
+                    std::copy(src, src + frames, dst);
+            }
+        }
+        if (type == kTypeEBU) {
+            IEBUMeter::ProcessFrames(ebu, runs, frames, ebuConfig, truePeak, run);
+        } else if (type == kTypeRMS) {
+            // Only the selected channels' banks run: a change of the configuration resets
+            // every bank, so the state of the others is never read.
+            double* weighted[6];
+            for (int32_t k = 0; k < 6; ++k)
+                weighted[k] = mWeightedRun[k];
+            if (run != 0)
+                IWeightingFilter::ProcessFrames(mWeightingBanks, rmsChannels, runs, weighted,
+                                                frames);
+            IRMSMeter::ProcessFrames(rms, runs, weighted, frames, rmsConfig, weightingClass,
+                                     loudnessMode, rmsTruePeak, run);
+        } else if (type == kTypeDIAL) {
+            for (int32_t j = 0; j < frames; ++j) {
+                double s[6] = {};
+                for (int32_t k = 0; k < 6; ++k)
+                    if (runs[k])
+                        s[k] = runs[k][j];
+                IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig,
+                                        truePeak);
+                IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
+            }
+        }
+    }
+    // Counting the block at once gives the same due flag and counter as counting each sample
+    // and restarting at the interval.
+    outputCounter.counter += nFrames;
+    if (outputCounter.counter >= outputCounter.intervalSamples) {
+        outputCounter.counter =
+            (outputCounter.counter - outputCounter.intervalSamples) % outputCounter.intervalSamples;
+        if (writeAutomation != 0)
+            mOutputParamsDue.store(true, std::memory_order_relaxed);
+    }
 }

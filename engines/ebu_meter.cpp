@@ -211,34 +211,10 @@ template <class Layout>
     StoreKWeighting(m, k);
 }
 
-// The peak meters of channels 0 .. kActive - 1 (ballistics and clip envelopes), copied out of
-// the records for a run of samples and stored back once at its end.
-template <int kActive> struct PeakLocals {
-    double maximum[kActive];
-    double held[kActive];
-    double envelope[kActive];
-    int32_t state[kActive];
-    int32_t holdCounter[kActive];
-
-    [[gnu::always_inline]] explicit PeakLocals(const IEBUMeter& m) noexcept {
-        for (int c = 0; c < kActive; ++c) {
-            maximum[c] = m.ballistics[c].maximum.load(std::memory_order_relaxed);
-            held[c] = m.ballistics[c].heldPeak.load(std::memory_order_relaxed);
-            envelope[c] = m.clip[c].envelope.load(std::memory_order_relaxed);
-            state[c] = m.clip[c].state;
-            holdCounter[c] = m.clip[c].holdCounter;
-        }
-    }
-
-    [[gnu::always_inline]] void Store(IEBUMeter& m) const noexcept {
-        for (int c = 0; c < kActive; ++c) {
-            m.ballistics[c].maximum.store(maximum[c], std::memory_order_relaxed);
-            m.ballistics[c].heldPeak.store(held[c], std::memory_order_relaxed);
-            m.clip[c].envelope.store(envelope[c], std::memory_order_relaxed);
-            m.clip[c].state = state[c];
-            m.clip[c].holdCounter = holdCounter[c];
-        }
-    }
+// The peak meters of channels 0 .. kActive - 1, with the true-peak detectors that drive them.
+template <int kActive> struct PeakLocals : PeakMeterRun<kActive> {
+    [[gnu::always_inline]] explicit PeakLocals(IEBUMeter& m) noexcept
+        : PeakMeterRun<kActive>(m.ballistics, m.clip) {}
 
     // The channel peak steps of one sample; `fourTimes` when the detectors oversample by 4.
     // `truePeaks`, when given, holds the detector outputs of this sample, already computed.
@@ -258,9 +234,7 @@ template <int kActive> struct PeakLocals {
                     ITruePeakDetector::Process(m.truePeak[c], x[c]);
                 v = m.truePeak[c].output;
             }
-            IPeakBallistics::Step(maximum[c], held[c], m.ballistics[c].decayFactor, v);
-            envelope[c] = IEnvelopeFollower::Step(m.clip[c], envelope[c], state[c], holdCounter[c],
-                                                  held[c] > 1.0 ? 1.0 : 0.0);
+            this->Step(c, v);
         }
     }
 };
@@ -274,7 +248,7 @@ template <class Layout>
         x[c] = in[c];
     PeakLocals<Layout::kPeaks> peaks(m);
     peaks.Frame(m, x, truePeak, m.truePeak[0].factor == 4, nullptr);
-    peaks.Store(m);
+    peaks.Store();
 }
 
 // Frames handled per pass of the run-of-frames entry.
@@ -349,7 +323,7 @@ template <class Layout>
             LoudnessFrame<Layout>(m, k, lo, hi, layout, run);
         }
     }
-    peaks.Store(m);
+    peaks.Store();
     StoreKWeighting(m, k);
 }
 

@@ -8,6 +8,7 @@
 #include "engines/finite_sample.h"
 #include "engines/loudness_level.h"
 #include "engines/sample_count.h"
+#include "engines/vector_lanes.h"
 
 namespace {
 
@@ -153,72 +154,163 @@ void IRMSMeter::ApplySettings(IRMSMeter& m, int32_t meterMode, double windowMs) 
     }
 }
 
-void IRMSMeter::Process(IRMSMeter& m, double w0, double w1, double w2, double w3, double w4,
-                        double w5, int32_t channelConfig, int32_t weightingClass,
-                        uint8_t loudness) noexcept {
-    m.loudnessMode.store(loudness, std::memory_order_relaxed);
+namespace {
 
-    const double x[kChannels] = {w0, w1, w2, w3, w4, w5};
-    const double* weight = ChannelWeights(weightingClass, channelConfig);
-    const Selection sel = Select(channelConfig);
+// The combined power of one frame of weighted samples.
+[[gnu::always_inline]] inline double FramePower(const double* x, const Selection& sel,
+                                                const double* weight, bool average) noexcept {
     double v = 0.0;
     for (int32_t c = sel.first; c < sel.first + sel.count; ++c) {
         const double xc = FiniteSample(x[c]);
         v += xc * xc * weight[c];
     }
-    const int32_t mode = m.mode.load(std::memory_order_relaxed);
-    if ((mode == kAes17 || mode == kAvg) && sel.count > 0)
+    if (average && sel.count > 0)
         v = v / static_cast<double>(sel.count);
+    return v;
+}
 
-    if (loudness != 0) {
-        IRMSWindow::Push(m.momentary, v);
-        IRMSWindow::Push(m.longWindow, v);
-        if (m.momentary.blockComplete != 0) {
-            const double mean = std::fabs(Relaxed(m.momentary.currentMean));
+// What Process changes, in locals for a run of frames (see IRMSWindow::Run): the window ring and
+// the long-term sums.
+struct RingRun {
+    IRMSMeter& m;
+    double* ring;
+    int32_t w;
+    double wDouble;
+    double overlap;
+    int32_t position;
+    int32_t full;
+    int32_t blockComplete;
+    int32_t blockCounter;
+    double runningSum;
+    double leavingValue;
+    double currentBlockMean;
+    double maximumBlockMean;
+    double total;
+    int64_t totalCount;
+
+    [[gnu::always_inline]] explicit RingRun(IRMSMeter& meter) noexcept
+        : m(meter), ring(meter.ring.data()), w(meter.w), wDouble(static_cast<double>(meter.w)),
+          overlap(meter.overlap), position(meter.position), full(meter.full),
+          blockComplete(meter.blockComplete), blockCounter(meter.blockCounter),
+          runningSum(meter.runningSum), leavingValue(meter.leavingValue),
+          currentBlockMean(Relaxed(meter.currentBlockMean)),
+          maximumBlockMean(Relaxed(meter.maximumBlockMean)), total(meter.total),
+          totalCount(meter.totalCount) {}
+
+    [[gnu::always_inline]] void TakeBlockMean() noexcept {
+        currentBlockMean = runningSum / wDouble;
+        if (currentBlockMean > maximumBlockMean)
+            maximumBlockMean = currentBlockMean;
+    }
+
+    [[gnu::always_inline]] void Push(double v) noexcept {
+        runningSum += v;
+        leavingValue = ring[position];
+        ring[position] = v;
+        total += v;
+        totalCount += 1;
+        position += 1;
+        blockCounter += 1;
+        if (position >= w) {
+            position = 0;
+            if (full == 0) {
+                full = 1;
+                TakeBlockMean();
+            }
+        }
+        if (full != 0) {
+            blockComplete = 0;
+            runningSum -= leavingValue;
+            if (runningSum < 0.0)
+                runningSum = 0.0;
+            // With an overlap of 0.75 a block completes every floor(w / 4) + 1 samples.
+            if (static_cast<double>(blockCounter) > (1.0 - overlap) * wDouble) {
+                blockCounter = 0;
+                blockComplete = 1;
+                TakeBlockMean();
+            }
+        } else {
+            blockComplete = 0;
+            TakeBlockMean();
+        }
+    }
+
+    [[gnu::always_inline]] void Store() const noexcept {
+        m.position = position;
+        m.full = full;
+        m.blockComplete = blockComplete;
+        m.blockCounter = blockCounter;
+        m.runningSum = runningSum;
+        m.leavingValue = leavingValue;
+        m.currentBlockMean.store(currentBlockMean, std::memory_order_relaxed);
+        m.maximumBlockMean.store(maximumBlockMean, std::memory_order_relaxed);
+        m.total = total;
+        m.totalCount = totalCount;
+        m.longTermMean.store(total / static_cast<double>(std::max<int64_t>(totalCount, 1)),
+                             std::memory_order_relaxed);
+    }
+};
+
+// What Process changes in the loudness mode, in locals for a run of frames: the two windows,
+// and at each 100 ms block the smoothing and the integrator.
+struct LoudnessRun {
+    IRMSMeter& m;
+    IRMSWindow::Run momentary;
+    IRMSWindow::Run longWindow;
+
+    [[gnu::always_inline]] explicit LoudnessRun(IRMSMeter& meter) noexcept
+        : m(meter), momentary(meter.momentary), longWindow(meter.longWindow) {}
+
+    [[gnu::always_inline]] void Push(double v) noexcept {
+        momentary.Push(v);
+        longWindow.Push(v);
+        if (momentary.blockComplete != 0) {
+            const double mean = std::fabs(momentary.currentMean);
             const double factor = mean > m.smoothedValue ? m.smoothingAttack : m.smoothingRelease;
             m.smoothedValue = mean + (m.smoothedValue - mean) * factor;
             IGatedIntegrator::Push(m.integrator, m.smoothedValue);
             m.full = 1;
             m.blockComplete = 1;
         }
-        return;
     }
 
-    const double wDouble = static_cast<double>(m.w);
-    m.runningSum += v;
-    m.leavingValue = m.ring[static_cast<size_t>(m.position)];
-    m.ring[static_cast<size_t>(m.position)] = v;
-    m.total += v;
-    m.totalCount += 1;
-    m.position += 1;
-    m.blockCounter += 1;
-    if (m.position >= m.w) {
-        m.position = 0;
-        if (m.full == 0) {
-            m.full = 1;
-            m.currentBlockMean.store(m.runningSum / wDouble, std::memory_order_relaxed);
-            StoreMax(m.maximumBlockMean, Relaxed(m.currentBlockMean));
-        }
+    [[gnu::always_inline]] void Store() const noexcept {
+        momentary.Store(m.momentary);
+        longWindow.Store(m.longWindow);
     }
-    if (m.full != 0) {
-        m.blockComplete = 0;
-        m.runningSum -= m.leavingValue;
-        if (m.runningSum < 0.0)
-            m.runningSum = 0.0;
-        // With an overlap of 0.75 a block completes every floor(w / 4) + 1 samples.
-        if (static_cast<double>(m.blockCounter) > (1.0 - m.overlap) * wDouble) {
-            m.blockCounter = 0;
-            m.blockComplete = 1;
-            m.currentBlockMean.store(m.runningSum / wDouble, std::memory_order_relaxed);
-            StoreMax(m.maximumBlockMean, Relaxed(m.currentBlockMean));
-        }
+};
+
+// Pushes n frame powers into the windows of the mode.
+[[gnu::always_inline]] inline void PushPowers(IRMSMeter& m, const double* v, int32_t n,
+                                              bool loudness) noexcept {
+    if (loudness) {
+        LoudnessRun run(m);
+        for (int32_t i = 0; i < n; ++i)
+            run.Push(v[i]);
+        run.Store();
     } else {
-        m.blockComplete = 0;
-        m.currentBlockMean.store(m.runningSum / wDouble, std::memory_order_relaxed);
-        StoreMax(m.maximumBlockMean, Relaxed(m.currentBlockMean));
+        RingRun run(m);
+        for (int32_t i = 0; i < n; ++i)
+            run.Push(v[i]);
+        run.Store();
     }
-    m.longTermMean.store(m.total / static_cast<double>(std::max<int64_t>(m.totalCount, 1)),
-                         std::memory_order_relaxed);
+}
+
+bool Averages(const IRMSMeter& m) noexcept {
+    const int32_t mode = m.mode.load(std::memory_order_relaxed);
+    return mode == IRMSMeter::kAes17 || mode == IRMSMeter::kAvg;
+}
+
+} // namespace
+
+void IRMSMeter::Process(IRMSMeter& m, double w0, double w1, double w2, double w3, double w4,
+                        double w5, int32_t channelConfig, int32_t weightingClass,
+                        uint8_t loudness) noexcept {
+    m.loudnessMode.store(loudness, std::memory_order_relaxed);
+    const double x[kChannels] = {w0, w1, w2, w3, w4, w5};
+    const double v = FramePower(x, Select(channelConfig),
+                                ChannelWeights(weightingClass, channelConfig), Averages(m));
+    PushPowers(m, &v, 1, loudness != 0);
 }
 
 void IRMSMeter::ProcessPeak(IRMSMeter& m, double x0, double x1, double x2, double x3, double x4,
@@ -242,6 +334,130 @@ void IRMSMeter::ProcessBallistics(IRMSMeter& m, double x0, double x1, double x2,
     const Selection sel = Select(channelConfig);
     for (int32_t c = sel.first; c < sel.first + sel.count; ++c)
         ProcessChannelPeak(m.truePeak[c], m.ballistics[c], m.clip[c], FiniteSample(x[c]), false);
+}
+
+namespace {
+
+struct RmsRun {
+    const double* const* inputs;
+    const double* const* weighted;
+    int32_t frames;
+    Selection sel;
+    const double* weight;
+    bool average;
+    bool loudness;
+    bool truePeak;
+    bool run;
+};
+
+// The run of ProcessFrames for kCount selected channels: each part of the engine takes the whole
+// run in turn, as it does frame by frame, since no part reads another's state.
+template <int kCount>
+[[gnu::always_inline]] inline void RmsFramesOf(IRMSMeter& m, const RmsRun& r) noexcept {
+    // A configuration that names none selects no channel; its frames still count, as silence.
+    constexpr int kSlots = kCount > 0 ? kCount : 1;
+    const int32_t first = r.sel.first;
+    const double* in[kSlots];
+    for (int c = 0; c < kCount; ++c)
+        in[c] = r.inputs[first + c];
+
+    PeakMeterRun<kCount> strips(m.ballistics + first, m.clip + first);
+    for (int32_t i = 0; i < r.frames; ++i)
+        for (int c = 0; c < kCount; ++c)
+            strips.Step(c, std::fabs(FiniteSample(in[c][i])));
+    strips.Store();
+    if (!r.run)
+        return;
+
+    ITruePeakDetector* detectors = m.truePeak + first;
+    if (r.truePeak) {
+        for (int c = 0; c < kCount; ++c) {
+            if (detectors[c].factor != 4) {
+                for (int32_t i = 0; i < r.frames; ++i)
+                    ITruePeakDetector::Process(detectors[c], FiniteSample(in[c][i]));
+                continue;
+            }
+            // The detector takes the run in parts of finite samples.
+            constexpr int32_t kPart = 256;
+            double x[kPart];
+            double out[kPart];
+            for (int32_t start = 0; start < r.frames; start += kPart) {
+                const int32_t n = std::min(kPart, r.frames - start);
+                for (int32_t i = 0; i < n; ++i)
+                    x[i] = FiniteSample(in[c][start + i]);
+                ITruePeakDetector::ProcessFourTimesRun(detectors[c], x, n, out);
+            }
+        }
+    }
+
+    double peak = m.peak;
+    double peakMaximum = Relaxed(m.peakMaximum);
+    for (int32_t i = 0; i < r.frames; ++i) {
+        peak = 0.0;
+        for (int c = 0; c < kCount; ++c)
+            peak = std::max(peak, std::fabs(FiniteSample(in[c][i])));
+        if (peak > peakMaximum)
+            peakMaximum = peak;
+    }
+    m.peak = peak;
+    m.peakMaximum.store(peakMaximum, std::memory_order_relaxed);
+
+    m.loudnessMode.store(r.loudness ? 1 : 0, std::memory_order_relaxed);
+    constexpr int32_t kPart = 256;
+    double power[kPart];
+    for (int32_t start = 0; start < r.frames; start += kPart) {
+        const int32_t n = std::min(kPart, r.frames - start);
+        for (int32_t i = 0; i < n; ++i) {
+            double x[IRMSMeter::kChannels] = {};
+            for (int c = 0; c < kCount; ++c)
+                x[first + c] = r.weighted[first + c][start + i];
+            power[i] = FramePower(x, r.sel, r.weight, r.average);
+        }
+        PushPowers(m, power, n, r.loudness);
+    }
+}
+
+template <int kCount> struct RmsFrames {
+    static void Run(IRMSMeter& m, const RmsRun& r) noexcept {
+        lanes::Builds<&RmsFramesOf<kCount>>::Run(m, r);
+    }
+};
+
+} // namespace
+
+void IRMSMeter::ProcessFrames(IRMSMeter& m, const double* const* inputs,
+                              const double* const* weighted, int32_t frames, int32_t channelConfig,
+                              int32_t weightingClass, uint8_t loudness, double truePeak,
+                              int32_t run) noexcept {
+    if (frames <= 0)
+        return;
+    const Selection sel = Select(channelConfig);
+    const RmsRun r{inputs,
+                   weighted,
+                   frames,
+                   sel,
+                   ChannelWeights(weightingClass, channelConfig),
+                   Averages(m),
+                   loudness != 0,
+                   truePeak != 0.0,
+                   run != 0};
+    switch (sel.count) {
+    case 1:
+        RmsFrames<1>::Run(m, r);
+        break;
+    case 2:
+        RmsFrames<2>::Run(m, r);
+        break;
+    case 4:
+        RmsFrames<4>::Run(m, r);
+        break;
+    case 6:
+        RmsFrames<6>::Run(m, r);
+        break;
+    default:
+        RmsFrames<0>::Run(m, r);
+        break;
+    }
 }
 
 double IRMSMeter::GetRMS(const IRMSMeter& m) noexcept {

@@ -102,6 +102,14 @@ struct IRMSMeter {
     // The channel strips: peak ballistics and clip lights of the selected channels.
     static void ProcessBallistics(IRMSMeter& m, double x0, double x1, double x2, double x3,
                                   double x4, double x5, int32_t channelConfig) noexcept;
+    // A run of frames, with the same results as ProcessBallistics for every frame in turn and,
+    // while run is not 0, ProcessPeak and Process after it. inputs[c] and weighted[c] hold
+    // channel c's samples and its weighting bank's outputs; only the selected channels' are
+    // read.
+    static void ProcessFrames(IRMSMeter& m, const double* const* inputs,
+                              const double* const* weighted, int32_t frames, int32_t channelConfig,
+                              int32_t weightingClass, uint8_t loudness, double truePeak,
+                              int32_t run) noexcept;
 
     // Read-outs in dB, rounded to 0.1 before the offset is added ("Leq(M)" also adds 0.691 after
     // the rounding, so those read-outs keep its last digits).

@@ -21,23 +21,3 @@ void IRMSWindow::Reset(IRMSWindow& w) noexcept {
     w.blockComplete = 0;
     w.blockCounter = 0;
 }
-
-void IRMSWindow::Push(IRMSWindow& w, double power) noexcept {
-    const double reduced = w.runningSum - w.leavingValue;
-    w.runningSum = (reduced < 0.0 ? 0.0 : reduced) + power;
-    w.leavingValue = w.ring[static_cast<size_t>(w.position)];
-    w.ring[static_cast<size_t>(w.position)] = power;
-    w.position += 1;
-    w.blockCounter += 1;
-    const double mean = w.runningSum / static_cast<double>(w.n);
-    w.currentMean.store(mean, std::memory_order_relaxed);
-    if (mean > w.maximumMean.load(std::memory_order_relaxed))
-        w.maximumMean.store(mean, std::memory_order_relaxed);
-    if (w.position >= w.n)
-        w.position = 0;
-    w.blockComplete = 0;
-    if (w.blockCounter >= w.step) {
-        w.blockCounter = 0;
-        w.blockComplete = 1;
-    }
-}

@@ -31,4 +31,9 @@ struct IWeightingFilter {
     // Filters one sample; "---" (and any unknown type) returns it unchanged. A sample that is
     // not finite is filtered as 0, so it never reaches the sections' state.
     static double Process(IWeightingFilter& f, double x) noexcept;
+    // A run of frames through the banks whose bit is set in `channels` (bit c for banks[c], c
+    // below 6), side by side: out[c][i] is what Process(banks[c], in[c][i]) gives, in turn for
+    // every i. The other banks are left as they are.
+    static void ProcessFrames(IWeightingFilter* banks, uint32_t channels, const double* const* in,
+                              double* const* out, int32_t frames) noexcept;
 };

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "engines/loudness_level.h"
 #include "engines/rms_meter.h"
 #include "engines/weighting_filter.h"
+#include "run_checks.h"
 #include "support/allocation_counter.h"
 
 namespace {
@@ -424,6 +427,25 @@ TEST(RMSMeter, InitDerivesSizesAndSmoothing) {
     EXPECT_EQ(fresh->longWindow.n, 132300);
     EXPECT_EQ(fresh->integrator.integratedLevel.load(), -144.0);
 }
+
+class RmsFramesTest : public ::testing::TestWithParam<RmsRunCase> {};
+
+TEST_P(RmsFramesTest, MatchTheCallsSampleBySample) { ExpectRmsFramesMatchSamples(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Configs, RmsFramesTest,
+    ::testing::Values(
+        RmsRunCase{IRMSMeter::kStereo, IRMSMeter::kClassOther, 0, 1.0, IRMSMeter::kSum, 48000.0},
+        RmsRunCase{IRMSMeter::kLeft, IRMSMeter::kClassOther, 0, 0.0, IRMSMeter::kAvg, 48000.0},
+        RmsRunCase{IRMSMeter::kRight, IRMSMeter::kClassBs1770, 0, 1.0, IRMSMeter::kAes17, 44100.0},
+        RmsRunCase{IRMSMeter::kFourChannels, IRMSMeter::kClassLeqM, 1, 1.0, IRMSMeter::kSum,
+                   48000.0},
+        RmsRunCase{IRMSMeter::kSixChannels, IRMSMeter::kClassBs1770, 0, 1.0, IRMSMeter::kAvg,
+                   96000.0},
+        RmsRunCase{IRMSMeter::kSixChannels, IRMSMeter::kClassLeqM, 1, 1.0, IRMSMeter::kSum,
+                   48000.0},
+        RmsRunCase{7, IRMSMeter::kClassOther, 0, 1.0, IRMSMeter::kSum, 48000.0},
+        RmsRunCase{7, IRMSMeter::kClassLeqM, 1, 1.0, IRMSMeter::kSum, 48000.0}));
 
 TEST(RMSMeter, ProcessingNeverAllocates) {
     auto m = MakeMeter(48000.0);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "engines/weighting_filter.h"
 #include "frequency_response.h"
+#include "run_checks.h"
 #include "support/allocation_counter.h"
 
 namespace {
@@ -20,11 +22,8 @@ constexpr double kUnbounded = 1000.0; // a tolerance side that the standard leav
 
 double Step(IWeightingFilter& f, double x) { return IWeightingFilter::Process(f, x); }
 
-IWeightingFilter Bank(int32_t type, double fs) {
-    IWeightingFilter f;
-    IWeightingFilter::Init(f, type, fs);
-    return f;
-}
+using runchecks::Bank;
+using runchecks::Noise;
 
 // One second of impulse response: every section has decayed far below the measuring accuracy.
 std::vector<double> Impulse(int32_t type, double fs) {
@@ -359,15 +358,6 @@ TEST(WeightingFilter, LeqMAbove192kHzKeeps192kHzCurve) {
     }
 }
 
-std::vector<double> Noise(uint32_t seed, size_t n) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> sample(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = sample(rng);
-    return v;
-}
-
 TEST(WeightingFilter, NonePassesSamplesBitExactly) {
     std::vector<double> in = Noise(11, 1000);
     in.insert(in.end(), {0.0, -0.0, 1e-310, -1e-310, 1e300, -1e300});
@@ -436,6 +426,10 @@ TEST_P(RateTest, ProcessNeverAllocates) {
             sink += IWeightingFilter::Process(f, 0.25);
     EXPECT_EQ(allocations.Count(), 0u);
     EXPECT_TRUE(std::isfinite(sink));
+}
+
+TEST_P(RateTest, RunsOfFramesMatchProcessSampleBySample) {
+    ExpectWeightingRunsMatchSamples(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RateTest,

@@ -1,0 +1,24 @@
+// The run-of-frames entries of the weighting banks and the RMS engine in the engines' baseline
+// build, against their calls per sample, so that the build used on machines without AVX2 is
+// tested on every machine.
+#include "engines/vector_lanes.h"
+#include "run_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EngineRunsBaseline, WeightingRunsMatchProcessSampleBySample) {
+    ASSERT_FALSE(lanes::kUseAvx2); // linked against the baseline build of the engines
+    for (double fs : {48000.0, 96000.0})
+        ExpectWeightingRunsMatchSamples(fs);
+}
+
+TEST(EngineRunsBaseline, RmsFramesMatchTheCallsSampleBySample) {
+    ExpectRmsFramesMatchSamples(
+        {IRMSMeter::kStereo, IRMSMeter::kClassOther, 0, 1.0, IRMSMeter::kSum, 48000.0});
+    ExpectRmsFramesMatchSamples(
+        {IRMSMeter::kSixChannels, IRMSMeter::kClassLeqM, 1, 1.0, IRMSMeter::kSum, 48000.0});
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#pragma once
+
+// Checks that the engines' run-of-frames entries give, bit for bit, what their calls per sample
+// give; the tests run them against both builds of the engines' fast paths.
+
+#include "engines/rms_meter.h"
+#include "engines/weighting_filter.h"
+#include "support/allocation_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace runchecks {
+
+inline std::vector<double> Noise(uint32_t seed, size_t n) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> sample(-1.0, 1.0);
+    std::vector<double> v(n);
+    for (double& x : v)
+        x = sample(rng);
+    return v;
+}
+
+inline IWeightingFilter Bank(int32_t type, double fs) {
+    IWeightingFilter f;
+    IWeightingFilter::Init(f, type, fs);
+    return f;
+}
+
+inline std::unique_ptr<IRMSMeter> Meter(double fs, int32_t mode) {
+    auto m = std::make_unique<IRMSMeter>();
+    IRMSMeter::Init(*m, 10.0, 10000.0, fs);
+    IRMSMeter::ApplySettings(*m, mode, 300.0);
+    return m;
+}
+
+// Six banks filtered side by side over runs of odd lengths give, bit for bit, what each bank
+// gives sample by sample; banks outside the mask keep their state. Type 9 is unknown, and the
+// last mask mixes two types.
+inline void ExpectWeightingRunsMatchSamples(double fs) {
+    const uint32_t seed = 21;
+    std::vector<std::vector<double>> in(6);
+    for (int c = 0; c < 6; ++c)
+        in[static_cast<size_t>(c)] = Noise(seed + static_cast<uint32_t>(c), 700);
+    in[2][100] = std::numeric_limits<double>::quiet_NaN();
+    in[0][333] = -std::numeric_limits<double>::infinity();
+    for (int32_t type : {0, 1, 2, 3, 4, 5, 6, 9}) {
+        for (uint32_t mask : {0x03u, 0x01u, 0x02u, 0x0Fu, 0x3Fu, 0x32u}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", mask " << mask);
+            IWeightingFilter runs[6];
+            IWeightingFilter plain[6];
+            for (int c = 0; c < 6; ++c) {
+                const int32_t own = mask == 0x32u && c == 5 ? IWeightingFilter::kLeqM : type;
+                runs[c] = Bank(own, fs);
+                // Some history first, so that the state a run starts from matters.
+                for (int i = 0; i < 50; ++i)
+                    IWeightingFilter::Process(runs[c], 0.1 * (c + 1));
+                plain[c] = runs[c];
+            }
+            std::vector<std::vector<double>> out(6, std::vector<double>(700, -1.0));
+            const double* inPtr[6];
+            double* outPtr[6];
+            testsupport::AllocationCounter allocations;
+            for (int start = 0, n = 1; start < 700; start += n, n = n * 3 % 257 + 1) {
+                n = std::min(n, 700 - start);
+                for (int c = 0; c < 6; ++c) {
+                    inPtr[c] = in[static_cast<size_t>(c)].data() + start;
+                    outPtr[c] = out[static_cast<size_t>(c)].data() + start;
+                }
+                IWeightingFilter::ProcessFrames(runs, mask, inPtr, outPtr, n);
+            }
+            EXPECT_EQ(allocations.Count(), 0u);
+            for (int c = 0; c < 6; ++c) {
+                if ((mask & (1u << c)) == 0) {
+                    EXPECT_EQ(std::memcmp(&runs[c], &plain[c], sizeof plain[c]), 0) << c;
+                    continue;
+                }
+                for (int i = 0; i < 700; ++i) {
+                    const double expected =
+                        IWeightingFilter::Process(plain[c], in[static_cast<size_t>(c)][i]);
+                    const double got = out[static_cast<size_t>(c)][static_cast<size_t>(i)];
+                    ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                        << "channel " << c << ", sample " << i << ", seed " << seed;
+                }
+            }
+        }
+    }
+}
+
+// Every read-out and every field a read-out or a later sample depends on.
+inline void ExpectSameMeter(const IRMSMeter& a, const IRMSMeter& b, const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(IRMSMeter::GetRMS(a), IRMSMeter::GetRMS(b));
+    EXPECT_EQ(IRMSMeter::GetRMSMax(a), IRMSMeter::GetRMSMax(b));
+    EXPECT_EQ(IRMSMeter::GetIntegrated(a, 0), IRMSMeter::GetIntegrated(b, 0));
+    EXPECT_EQ(IRMSMeter::GetPeakMax(a), IRMSMeter::GetPeakMax(b));
+    EXPECT_EQ(IRMSMeter::GetSamplePeakMax(a), IRMSMeter::GetSamplePeakMax(b));
+    EXPECT_EQ(IRMSMeter::GetCrest(a), IRMSMeter::GetCrest(b));
+    EXPECT_EQ(a.currentBlockMean.load(), b.currentBlockMean.load());
+    EXPECT_EQ(a.maximumBlockMean.load(), b.maximumBlockMean.load());
+    EXPECT_EQ(a.longTermMean.load(), b.longTermMean.load());
+    EXPECT_EQ(a.runningSum, b.runningSum);
+    EXPECT_EQ(a.position, b.position);
+    EXPECT_EQ(a.blockCounter, b.blockCounter);
+    EXPECT_EQ(a.peak, b.peak);
+    EXPECT_EQ(a.momentary.currentMean.load(), b.momentary.currentMean.load());
+    EXPECT_EQ(a.longWindow.maximumMean.load(), b.longWindow.maximumMean.load());
+    EXPECT_EQ(a.integrator.integratedLevel.load(), b.integrator.integratedLevel.load());
+    EXPECT_EQ(a.smoothedValue, b.smoothedValue);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(a.truePeak[c].runningMax.load(), b.truePeak[c].runningMax.load()) << c;
+        EXPECT_EQ(a.truePeak[c].output, b.truePeak[c].output) << c;
+        EXPECT_EQ(a.ballistics[c].maximum.load(), b.ballistics[c].maximum.load()) << c;
+        EXPECT_EQ(a.ballistics[c].heldPeak.load(), b.ballistics[c].heldPeak.load()) << c;
+        EXPECT_EQ(a.clip[c].envelope.load(), b.clip[c].envelope.load()) << c;
+        EXPECT_EQ(a.clip[c].holdCounter, b.clip[c].holdCounter) << c;
+    }
+}
+
+struct RmsRunCase {
+    int32_t config; // 7 names no configuration
+    int32_t weightingClass;
+    uint8_t loudness;
+    double truePeak;
+    int32_t mode;
+    double fs;
+};
+
+// Runs of odd lengths, some with the measurement standing still, over loud stretches that light
+// the clip envelopes and samples that are not finite: the same results as the calls per sample.
+inline void ExpectRmsFramesMatchSamples(const RmsRunCase& c) {
+    const uint32_t seed = 4321;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-0.7, 0.7);
+    std::vector<std::vector<double>> in(6, std::vector<double>(30000));
+    for (int ch = 0; ch < 6; ++ch)
+        for (size_t i = 0; i < in[0].size(); ++i)
+            in[static_cast<size_t>(ch)][i] = dist(rng) * (i / 4000 % 3 == 1 ? 2.0 : 1.0);
+    in[1][777] = std::numeric_limits<double>::quiet_NaN();
+    in[0][5000] = std::numeric_limits<double>::infinity();
+    auto runs = Meter(c.fs, c.mode);
+    auto plain = Meter(c.fs, c.mode);
+    const int lengths[] = {256, 1, 37, 300, 4, 1023, 100};
+    for (size_t start = 0, k = 0; start < in[0].size(); ++k) {
+        const int n = std::min<int>(lengths[k % 7], static_cast<int>(in[0].size() - start));
+        const int32_t run = k % 5 == 3 ? 0 : 1;
+        const double* x[6];
+        for (int ch = 0; ch < 6; ++ch)
+            x[ch] = in[static_cast<size_t>(ch)].data() + start;
+        // The weighted samples differ from the inputs, so that a swap would show.
+        std::vector<std::vector<double>> w(6, std::vector<double>(static_cast<size_t>(n)));
+        const double* wp[6];
+        for (int ch = 0; ch < 6; ++ch) {
+            for (int i = 0; i < n; ++i)
+                w[static_cast<size_t>(ch)][static_cast<size_t>(i)] = 0.5 * x[ch][i] + 0.01 * ch;
+            wp[ch] = w[static_cast<size_t>(ch)].data();
+        }
+        IRMSMeter::ProcessFrames(*runs, x, wp, n, c.config, c.weightingClass, c.loudness,
+                                 c.truePeak, run);
+        for (int i = 0; i < n; ++i) {
+            IRMSMeter::ProcessBallistics(*plain, x[0][i], x[1][i], x[2][i], x[3][i], x[4][i],
+                                         x[5][i], c.config);
+            if (run == 0)
+                continue;
+            IRMSMeter::ProcessPeak(*plain, x[0][i], x[1][i], x[2][i], x[3][i], x[4][i], x[5][i],
+                                   c.truePeak, c.config);
+            IRMSMeter::Process(*plain, wp[0][i], wp[1][i], wp[2][i], wp[3][i], wp[4][i], wp[5][i],
+                               c.config, c.weightingClass, c.loudness);
+        }
+        start += static_cast<size_t>(n);
+        if (k % 10 == 0)
+            ExpectSameMeter(*runs, *plain, "during the runs");
+    }
+    ExpectSameMeter(*runs, *plain, "after the runs");
+    EXPECT_GT(runs->clip[0].envelope.load() + runs->clip[1].envelope.load(), -1.0);
+}
+
+} // namespace runchecks
+
+using runchecks::ExpectRmsFramesMatchSamples;
+using runchecks::ExpectWeightingRunsMatchSamples;
+using runchecks::RmsRunCase;
