@@ -179,24 +179,24 @@ template <int kUsed>
     hi = V4{kUsed > 4 ? in[4] : 0.0, kUsed > 5 ? in[5] : 0.0, 0.0, 0.0};
 }
 
-// The loudness path of one sample: K-weighting, then both windows, the integrator and the
-// loudness range.
+// The loudness path of one sample: K-weighting, then both windows (held in locals for a run),
+// the integrator and the loudness range.
 template <class Layout>
 [[gnu::always_inline]] inline void LoudnessFrame(IEBUMeter& m, KWeighting& k, V4 lo, V4 hi,
-                                                 int32_t layout, int32_t run) noexcept {
+                                                 int32_t run, ILoudnessWindow::Run& momentary,
+                                                 ILoudnessWindow::Run& shortTerm) noexcept {
     KWeight<Layout::kFiltered>(k, lo, hi);
-    m.layout = layout;
     if (run == 0)
         return;
     // Both windows see the same power; it is computed once.
     const double power =
         ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], Layout::kWeights);
-    ILoudnessWindow::PushValue(m.momentary, power);
-    ILoudnessWindow::PushValue(m.shortTerm, power);
-    if (m.momentary.blockComplete != 0)
+    momentary.Push(power);
+    shortTerm.Push(power);
+    if (momentary.blockComplete != 0)
         IGatedIntegrator::Push(m.integrator,
                                m.momentary.currentMean.load(std::memory_order_relaxed));
-    if (m.shortTerm.full.load(std::memory_order_relaxed) != 0 && m.shortTerm.blockComplete != 0)
+    if (shortTerm.full != 0 && shortTerm.blockComplete != 0)
         ILoudnessRange::Push(m.range, m.shortTerm.currentMean.load(std::memory_order_relaxed));
 }
 
@@ -207,124 +207,88 @@ template <class Layout>
     KWeighting k = LoadKWeighting(m);
     V4 lo, hi;
     Gather<Layout::kInputs>(in, lo, hi);
-    LoudnessFrame<Layout>(m, k, lo, hi, layout, run);
+    ILoudnessWindow::Run momentary(m.momentary);
+    ILoudnessWindow::Run shortTerm(m.shortTerm);
+    LoudnessFrame<Layout>(m, k, lo, hi, run, momentary, shortTerm);
+    momentary.Store();
+    shortTerm.Store();
     StoreKWeighting(m, k);
+    m.layout = layout;
 }
 
-// The peak meters of channels 0 .. kActive - 1, with the true-peak detectors that drive them.
-template <int kActive> struct PeakLocals : PeakMeterRun<kActive> {
-    [[gnu::always_inline]] explicit PeakLocals(IEBUMeter& m) noexcept
-        : PeakMeterRun<kActive>(m.ballistics, m.clip) {}
-
-    // The channel peak steps of one sample; `fourTimes` when the detectors oversample by 4.
-    // `truePeaks`, when given, holds the detector outputs of this sample, already computed.
-    [[gnu::always_inline]] void Frame(IEBUMeter& m, const double* x, bool truePeak, bool fourTimes,
-                                      const double* truePeaks) noexcept {
-        if (truePeak && fourTimes && truePeaks == nullptr)
-            ITruePeakDetector::ProcessFourTimes<kActive>(m.truePeak, x);
-#pragma GCC unroll 6
-        for (int c = 0; c < kActive; ++c) {
-            double v;
-            if (!truePeak) {
-                v = std::fabs(x[c]);
-            } else if (truePeaks != nullptr) {
-                v = truePeaks[c];
-            } else {
-                if (!fourTimes)
-                    ITruePeakDetector::Process(m.truePeak[c], x[c]);
-                v = m.truePeak[c].output;
-            }
-            this->Step(c, v);
-        }
-    }
-};
-
-// The peak meters run on the channels that the layout measures.
+// The peak meters of one sample, on the channels that the layout measures, driven by the
+// true-peak detectors or the sample peaks.
 template <class Layout>
 [[gnu::always_inline]] inline void PeakSample(IEBUMeter& m, const double* in,
                                               bool truePeak) noexcept {
+    constexpr int kPeaks = Layout::kPeaks;
     double x[IEBUMeter::kChannels] = {};
     for (int c = 0; c < Layout::kInputs; ++c)
         x[c] = in[c];
-    PeakLocals<Layout::kPeaks> peaks(m);
-    peaks.Frame(m, x, truePeak, m.truePeak[0].factor == 4, nullptr);
+    const bool fourTimes = m.truePeak[0].factor == 4;
+    if (truePeak && fourTimes)
+        ITruePeakDetector::ProcessFourTimes<kPeaks>(m.truePeak, x);
+    PeakMeterRun<kPeaks> peaks(m.ballistics, m.clip);
+    for (int c = 0; c < kPeaks; ++c) {
+        if (truePeak && !fourTimes)
+            ITruePeakDetector::Process(m.truePeak[c], x[c]);
+        peaks.Step(c, truePeak ? m.truePeak[c].output : std::fabs(x[c]));
+    }
     peaks.Store();
 }
 
 // Frames handled per pass of the run-of-frames entry.
 constexpr int32_t kChunk = 64;
 
-// The 4x detector outputs of a chunk of frames, computed ahead of the peak meters: the
-// detectors depend only on their inputs, and a loop of nothing else lets the sums of
-// successive frames overlap.
-template <int kActive>
-[[gnu::always_inline]] inline void TruePeakChunk(IEBUMeter& m, const double* const* channel,
-                                                 const int32_t* stride, int32_t n,
-                                                 double (&out)[kChunk][8]) noexcept {
-    // The running maxima are kept here for the chunk and stored once at its end.
-    double peak[kActive];
-    for (int c = 0; c < kActive; ++c)
-        peak[c] = m.truePeak[c].runningMax.load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < n; ++i) {
-        double x[IEBUMeter::kChannels];
-        for (int c = 0; c < kActive; ++c)
-            x[c] = channel[c][i * stride[c]];
-        ITruePeakDetector::ProcessFourTimes<kActive, false>(m.truePeak, x);
-        for (int c = 0; c < kActive; ++c) {
-            const double output = m.truePeak[c].output;
-            out[i][c] = output;
-            if (peak[c] < output)
-                peak[c] = output;
-        }
-    }
-    for (int c = 0; c < kActive; ++c)
-        m.truePeak[c].runningMax.store(peak[c], std::memory_order_relaxed);
-}
-
-// A run of frames: the peak step and the loudness step of every frame in turn, exactly as the
-// per-sample calls, with the filter and peak meter state kept in registers across the run.
+// A run of frames: the peak step and the loudness step of every frame, exactly as the
+// per-sample calls, with the filter, window and peak meter state kept in registers across the
+// run. The peak meters and the loudness path share no state, so each takes a chunk of frames in
+// turn; the 4x detectors take each channel's chunk at once.
 template <class Layout>
 [[gnu::always_inline]] inline void FramesOf(IEBUMeter& m, const double* const* in, int32_t frames,
                                             int32_t layout, bool truePeak, int32_t run) noexcept {
-    static const double kSilence = 0.0;
-    // Each pointer walks its channel; a missing input stays on one zero.
-    const double* channel[Layout::kInputs];
-    int32_t stride[Layout::kInputs];
-    for (int c = 0; c < Layout::kInputs; ++c) {
-        const bool has = in[c] != nullptr;
-        channel[c] = has ? in[c] : &kSilence;
-        stride[c] = has ? 1 : 0;
-    }
+    static const double kSilence[kChunk] = {};
     const bool fourTimes = m.truePeak[0].factor == 4;
     KWeighting k = LoadKWeighting(m);
-    PeakLocals<Layout::kPeaks> peaks(m);
-    const bool ahead = truePeak && fourTimes;
-    double truePeaks[kChunk][8];
+    PeakMeterRun<Layout::kPeaks> peaks(m.ballistics, m.clip);
+    ILoudnessWindow::Run momentary(m.momentary);
+    ILoudnessWindow::Run shortTerm(m.shortTerm);
     for (int32_t first = 0; first < frames; first += kChunk) {
         const int32_t n = std::min(kChunk, frames - first);
-        if (ahead)
-            TruePeakChunk<Layout::kPeaks>(m, channel, stride, n, truePeaks);
-        for (int32_t i = 0; i < n; ++i) {
-            // Inputs beyond the layout's are silence; a missing input of the layout reads zeros.
-            double x[IEBUMeter::kChannels];
-#pragma GCC unroll 6
-            for (int c = 0; c < IEBUMeter::kChannels; ++c) {
-                if (c < Layout::kInputs) {
-                    x[c] = *channel[c];
-                    channel[c] += stride[c];
-                } else {
-                    x[c] = 0.0;
+        // Inputs beyond the layout's are silence; a missing input of the layout reads zeros.
+        const double* x[IEBUMeter::kChannels];
+        for (int c = 0; c < IEBUMeter::kChannels; ++c)
+            x[c] = c < Layout::kInputs && in[c] != nullptr ? in[c] + first : kSilence;
+
+        if (truePeak && fourTimes) {
+            double peak[Layout::kPeaks][kChunk];
+            for (int c = 0; c < Layout::kPeaks; ++c)
+                ITruePeakDetector::ProcessFourTimesRun(m.truePeak[c], x[c], n, peak[c]);
+            for (int32_t i = 0; i < n; ++i)
+                for (int c = 0; c < Layout::kPeaks; ++c)
+                    peaks.Step(c, peak[c][i]);
+        } else if (truePeak) {
+            for (int c = 0; c < Layout::kPeaks; ++c)
+                for (int32_t i = 0; i < n; ++i) {
+                    ITruePeakDetector::Process(m.truePeak[c], x[c][i]);
+                    peaks.Step(c, m.truePeak[c].output);
                 }
-            }
-            // The lanes are built from registers before the peak step reads the samples back.
-            const V4 lo = V4{x[0], x[1], x[2], x[3]};
-            const V4 hi = V4{x[4], x[5], 0.0, 0.0};
-            peaks.Frame(m, x, truePeak, fourTimes, ahead ? truePeaks[i] : nullptr);
-            LoudnessFrame<Layout>(m, k, lo, hi, layout, run);
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                for (int c = 0; c < Layout::kPeaks; ++c)
+                    peaks.Step(c, std::fabs(x[c][i]));
         }
+
+        for (int32_t i = 0; i < n; ++i)
+            LoudnessFrame<Layout>(m, k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
+                                  V4{x[4][i], x[5][i], 0.0, 0.0}, run, momentary, shortTerm);
     }
     peaks.Store();
+    momentary.Store();
+    shortTerm.Store();
     StoreKWeighting(m, k);
+    if (frames > 0)
+        m.layout = layout;
 }
 
 // Each entry point is built per layout case, and each of those twice (lanes::Builds), for the

@@ -35,40 +35,77 @@ struct ILoudnessWindow {
     // Adds one power value. Always inlined, so that the engines' per-sample loops compile it for
     // the instruction set they are built for.
     [[gnu::always_inline]] static void PushValue(ILoudnessWindow& w, double power) noexcept {
-        double sum = w.runningSum + power;
-        w.leavingValue = w.ring[static_cast<size_t>(w.position)];
-        w.ring[static_cast<size_t>(w.position)] = power;
-        int32_t full = w.full.load(std::memory_order_relaxed);
-        // The ring wraps and a block completes only once in many pushes.
-        if (++w.position >= w.n) [[unlikely]] {
-            w.position = 0;
-            full = 1;
-            w.full.store(1, std::memory_order_relaxed);
-        }
-        w.blockComplete = 0;
-        if (++w.blockCounter >= w.step) [[unlikely]] {
-            w.blockCounter = 0;
-            w.blockComplete = 1;
-        }
-        if (full != 0) {
-            sum -= w.leavingValue;
-            if (sum < 0.0)
-                sum = 0.0;
-        }
-        w.runningSum = sum;
-        if (w.blockComplete != 0) [[unlikely]] {
-            // Until the ring is full the mean still divides by the whole length, and the
-            // maximum simply follows it.
-            const double mean = sum / static_cast<double>(w.n);
-            w.currentMean.store(mean, std::memory_order_relaxed);
-            if (full != 0)
-                w.maximumMean.store(std::max(w.maximumMean.load(std::memory_order_relaxed), mean),
-                                    std::memory_order_relaxed);
-            else
-                w.maximumMean.store(mean, std::memory_order_relaxed);
-            w.hasBlock.store(1, std::memory_order_relaxed);
-        }
+        Run run(w);
+        run.Push(power);
+        run.Store();
     }
+
+    // The window's state in locals for a run of pushes, so that a loop keeps it in registers
+    // (through the ring's stores it would be read back after every push); Store writes it back.
+    // A completed block and the wrap of the ring are published at once.
+    struct Run {
+        ILoudnessWindow& w;
+        double* ring;
+        int32_t n;
+        int32_t step;
+        int32_t position;
+        int32_t blockCounter;
+        int32_t blockComplete;
+        int32_t full;
+        double runningSum;
+        double leavingValue;
+
+        [[gnu::always_inline]] explicit Run(ILoudnessWindow& window) noexcept
+            : w(window), ring(window.ring.data()), n(window.n), step(window.step),
+              position(window.position), blockCounter(window.blockCounter),
+              blockComplete(window.blockComplete),
+              full(window.full.load(std::memory_order_relaxed)), runningSum(window.runningSum),
+              leavingValue(window.leavingValue) {}
+
+        [[gnu::always_inline]] void Push(double power) noexcept {
+            double sum = runningSum + power;
+            leavingValue = ring[position];
+            ring[position] = power;
+            // The ring wraps and a block completes only once in many pushes.
+            if (++position >= n) [[unlikely]] {
+                position = 0;
+                full = 1;
+                w.full.store(1, std::memory_order_relaxed);
+            }
+            blockComplete = 0;
+            if (++blockCounter >= step) [[unlikely]] {
+                blockCounter = 0;
+                blockComplete = 1;
+            }
+            if (full != 0) {
+                sum -= leavingValue;
+                if (sum < 0.0)
+                    sum = 0.0;
+            }
+            runningSum = sum;
+            if (blockComplete != 0) [[unlikely]] {
+                // Until the ring is full the mean still divides by the whole length, and the
+                // maximum simply follows it.
+                const double mean = sum / static_cast<double>(n);
+                w.currentMean.store(mean, std::memory_order_relaxed);
+                if (full != 0)
+                    w.maximumMean.store(
+                        std::max(w.maximumMean.load(std::memory_order_relaxed), mean),
+                        std::memory_order_relaxed);
+                else
+                    w.maximumMean.store(mean, std::memory_order_relaxed);
+                w.hasBlock.store(1, std::memory_order_relaxed);
+            }
+        }
+
+        [[gnu::always_inline]] void Store() const noexcept {
+            w.position = position;
+            w.blockCounter = blockCounter;
+            w.blockComplete = blockComplete;
+            w.runningSum = runningSum;
+            w.leavingValue = leavingValue;
+        }
+    };
     // The weighted power that Push adds.
     static double WeightedPower(double x0, double x1, double x2, double x3, double x4, double x5,
                                 int32_t layout) noexcept {
