@@ -173,15 +173,7 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
             IRMSMeter::ProcessFrames(rms, runs, weighted, frames, rmsConfig, weightingClass,
                                      loudnessMode, rmsTruePeak, run);
         } else if (type == kTypeDIAL) {
-            for (int32_t j = 0; j < frames; ++j) {
-                double s[6] = {};
-                for (int32_t k = 0; k < 6; ++k)
-                    if (runs[k])
-                        s[k] = runs[k][j];
-                IDIALMeter::ProcessPeak(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig,
-                                        truePeak);
-                IDIALMeter::Process(dial, s[0], s[1], s[2], s[3], s[4], s[5], dialConfig, run);
-            }
+            IDIALMeter::ProcessFrames(dial, runs, frames, dialConfig, truePeak, run);
         }
     }
     // Counting the block at once gives the same due flag and counter as counting each sample

@@ -3,9 +3,13 @@
 #include "engines/channel_layout.h"
 #include "engines/channel_peak.h"
 #include "engines/finite_sample.h"
+#include "engines/k_weighting_lanes.h"
+#include "engines/layout_case.h"
 #include "engines/loudness_level.h"
+#include "engines/vector_lanes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -166,6 +170,169 @@ void IDIALMeter::ProcessPeak(IDIALMeter& m, double x0, double x1, double x2, dou
         ProcessChannelPeak(m.truePeak[4], m.ballistics[4], m.clip[4], FiniteSample(x4), tp);
     if (inputs > 5)
         ProcessChannelPeak(m.truePeak[5], m.ballistics[5], m.clip[5], FiniteSample(x5), tp);
+}
+
+namespace {
+
+using klanes::KCoef;
+using klanes::KStage;
+using klanes::KState;
+using lanes::Double4;
+using lanes::Mask4;
+
+// How the run-of-frames entry treats the layout values of class kCase (see layout_case.h): a
+// value beyond the list filters and meters all six inputs, one below it only the first; only a
+// listed layout adds power and a downmix.
+template <int kCase> struct DialLayout {
+    static constexpr bool kListed = kCase >= 0 && kCase < kLoudnessLayoutCount;
+    static constexpr const LoudnessLayout& kNearest = NearestLoudnessLayout(kCase);
+    static constexpr int kInputs = kNearest.inputs;
+};
+
+// The mask of lanes kFirst .. kFirst + 3 below kInputs.
+template <int kInputs, int kFirst> constexpr Mask4 InputLanes() noexcept {
+    return Mask4{kFirst < kInputs ? -1 : 0, kFirst + 1 < kInputs ? -1 : 0,
+                 kFirst + 2 < kInputs ? -1 : 0, kFirst + 3 < kInputs ? -1 : 0};
+}
+
+// The K-weighting of the measured channels, the high-pass first and then the shelf, in lanes:
+// channels 0 .. 3 and 4 .. 5.
+struct DialKWeighting {
+    KCoef highPassLo, highPassHi, shelfLo, shelfHi;
+    KState highPassLoState, highPassHiState, shelfLoState, shelfHiState;
+
+    [[gnu::always_inline]] DialKWeighting(const IDIALMeter& m, int inputs) noexcept {
+        klanes::LoadSections(m.highPass, std::min(inputs, 4), highPassLo, highPassLoState);
+        klanes::LoadSections(m.shelf, std::min(inputs, 4), shelfLo, shelfLoState);
+        klanes::LoadSections(m.highPass + 4, std::max(inputs - 4, 0), highPassHi, highPassHiState);
+        klanes::LoadSections(m.shelf + 4, std::max(inputs - 4, 0), shelfHi, shelfHiState);
+    }
+
+    [[gnu::always_inline]] void Store(IDIALMeter& m, int inputs) const noexcept {
+        klanes::StoreSections(m.highPass, std::min(inputs, 4), highPassLoState);
+        klanes::StoreSections(m.shelf, std::min(inputs, 4), shelfLoState);
+        klanes::StoreSections(m.highPass + 4, std::max(inputs - 4, 0), highPassHiState);
+        klanes::StoreSections(m.shelf + 4, std::max(inputs - 4, 0), shelfHiState);
+    }
+
+    // Channels at and past kInputs pass their (zeroed) input on unfiltered.
+    template <int kInputs> [[gnu::always_inline]] void Weigh(Double4& lo, Double4& hi) noexcept {
+        constexpr Mask4 kLo = InputLanes<kInputs, 0>();
+        constexpr bool kMaskLo = kInputs < 4;
+        lo = KStage<kMaskLo>(shelfLo, shelfLoState,
+                             KStage<kMaskLo>(highPassLo, highPassLoState, lo, kLo), kLo);
+        if constexpr (kInputs > 4) {
+            constexpr Mask4 kHi = InputLanes<kInputs, 4>();
+            constexpr bool kMaskHi = kInputs < 6;
+            hi = KStage<kMaskHi>(shelfHi, shelfHiState,
+                                 KStage<kMaskHi>(highPassHi, highPassHiState, hi, kHi), kHi);
+        }
+    }
+};
+
+constexpr int32_t kChunk = 64;
+
+// The run of ProcessFrames for one class of layout values: each chunk of frames goes through the
+// peak meters and then through the loudness path, which share no state; the 4x detectors take a
+// channel's chunk at once, the filters and windows keep their state in locals for the run.
+template <class Layout>
+[[gnu::always_inline]] inline void DialFramesOf(IDIALMeter& m, const double* const* in,
+                                                int32_t frames, int32_t layout, bool truePeak,
+                                                int32_t run) noexcept {
+    constexpr int kInputs = Layout::kInputs;
+    (void)layout;
+    const bool fourTimes = m.truePeak[0].factor == 4;
+    DialKWeighting k(m, kInputs);
+    PeakMeterRun<kInputs> peaks(m.ballistics, m.clip);
+    ILoudnessWindow::Run momentary(m.momentary);
+    ILoudnessWindow::Run sWindow(m.sWindow);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    for (int32_t first = 0; first < frames; first += kChunk) {
+        const int32_t n = std::min(kChunk, frames - first);
+        // The measured inputs, a sample that is not finite as silence; the others are zeros.
+        double x[IDIALMeter::kChannels][kChunk] = {};
+        for (int c = 0; c < kInputs; ++c)
+            if (in[c] != nullptr)
+                for (int32_t i = 0; i < n; ++i)
+                    x[c][i] = FiniteSample(in[c][first + i]);
+
+        if (truePeak && fourTimes) {
+            double peak[kInputs][kChunk];
+            for (int c = 0; c < kInputs; ++c)
+                ITruePeakDetector::ProcessFourTimesRun(m.truePeak[c], x[c], n, peak[c]);
+            for (int32_t i = 0; i < n; ++i)
+                for (int c = 0; c < kInputs; ++c)
+                    peaks.Step(c, peak[c][i]);
+        } else if (truePeak) {
+            for (int c = 0; c < kInputs; ++c)
+                for (int32_t i = 0; i < n; ++i) {
+                    ITruePeakDetector::Process(m.truePeak[c], x[c][i]);
+                    peaks.Step(c, m.truePeak[c].output);
+                }
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                for (int c = 0; c < kInputs; ++c)
+                    peaks.Step(c, std::fabs(x[c][i]));
+        }
+
+        for (int32_t i = 0; i < n; ++i) {
+            Double4 lo = Double4{x[0][i], x[1][i], x[2][i], x[3][i]};
+            Double4 hi = Double4{x[4][i], x[5][i], 0.0, 0.0};
+            k.Weigh<kInputs>(lo, hi);
+            // The weighted power of the K-weighted channels and the plain mean of the inputs (the
+            // LFE included) for the speech detector; a value that names no layout measures
+            // nothing.
+            double power = 0.0;
+            double mono = 0.0;
+            if constexpr (Layout::kListed) {
+                const double y[IDIALMeter::kChannels] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1]};
+                const double* w = Layout::kNearest.weights;
+                power = y[0] * y[0] * w[0];
+                double sum = x[0][i];
+                for (int c = 1; c < kInputs; ++c) {
+                    power += y[c] * y[c] * w[c];
+                    sum += x[c][i];
+                }
+                mono = sum / static_cast<double>(kInputs);
+            }
+            if (run == 0)
+                continue;
+            momentary.Push(power);
+            sWindow.Push(power);
+            ISpeechFrameBuffer::Append(m.frames, mono);
+            // Frames and momentary blocks are both a tenth of the rate long and both count from
+            // the reset, so a frame ends on the sample that produced the momentary block mean.
+            if (m.frames.frameComplete) {
+                const ISpeechGatedIntegrator::FrameResult r = ISpeechGatedIntegrator::PushFrame(
+                    m.speech, m.frames.buffer.data(), m.momentary.currentMean.load(relaxed),
+                    m.sWindow.currentMean.load(relaxed));
+                if (r.speech == 1)
+                    ILoudnessRange::Push(m.speechRange, r.sWindow);
+            }
+            if (sWindow.full != 0 && sWindow.blockComplete != 0)
+                ILoudnessRange::Push(m.loudnessRange, m.sWindow.currentMean.load(relaxed));
+        }
+    }
+    peaks.Store();
+    momentary.Store();
+    sWindow.Store();
+    k.Store(m, kInputs);
+}
+
+// Built per class of layout values, and each of those twice (lanes::Builds), for the baseline
+// instruction set and for AVX2.
+template <class Layout> struct DialFramesStep {
+    static void Run(IDIALMeter& m, const double* const* in, int32_t frames, int32_t layout,
+                    bool truePeak, int32_t run) noexcept {
+        lanes::Builds<&DialFramesOf<Layout>>::Run(m, in, frames, layout, truePeak, run);
+    }
+};
+
+} // namespace
+
+void IDIALMeter::ProcessFrames(IDIALMeter& m, const double* const* inputs, int32_t frames,
+                               int32_t layout, uint8_t truePeak, int32_t run) noexcept {
+    ByLayoutCase<DialFramesStep, DialLayout>(layout, m, inputs, frames, layout, truePeak != 0, run);
 }
 
 double IDIALMeter::GetIntegrated(const IDIALMeter& m) noexcept {

@@ -45,6 +45,10 @@ struct IDIALMeter {
     // One sample of the peak meters; truePeak 1 runs the true-peak detectors.
     static void ProcessPeak(IDIALMeter& m, double x0, double x1, double x2, double x3, double x4,
                             double x5, int32_t layout, uint8_t truePeak) noexcept;
+    // A run of frames, with the same results as ProcessPeak followed by Process for every frame
+    // in turn. inputs[c] is channel c's run of samples, nullptr for silence.
+    static void ProcessFrames(IDIALMeter& m, const double* const* inputs, int32_t frames,
+                              int32_t layout, uint8_t truePeak, int32_t run) noexcept;
     // The speech-gated loudness in LKFS, rounded to 0.1; -144 while nothing was measured.
     static double GetIntegrated(const IDIALMeter& m) noexcept;
 };

@@ -2,6 +2,8 @@
 
 #include "engines/channel_layout.h"
 #include "engines/channel_peak.h"
+#include "engines/k_weighting_lanes.h"
+#include "engines/layout_case.h"
 #include "engines/loudness_level.h"
 #include "engines/vector_lanes.h"
 
@@ -9,7 +11,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kGuard = IAnalogPrototypeSection::kEngineGuard;
 constexpr double kMomentaryMs = 400.0;
 constexpr double kMomentaryOverlap = 0.75;
 constexpr double kShortTermMs = 3000.0;
@@ -21,14 +22,9 @@ using M4 = lanes::Mask4;
 using lanes::Load;
 using lanes::Store;
 
-// Coefficients and state of one K-weighting stage for four channels, held in registers while a
-// run of samples is filtered.
-struct KCoef {
-    V4 b0, b1, b2, a1, a2;
-};
-struct KState {
-    V4 x1, x2, y1, y2;
-};
+using klanes::KCoef;
+using klanes::KStage;
+using klanes::KState;
 
 [[gnu::always_inline]] inline KCoef LoadCoef(const IEBUMeter::KLanes& k, int o) noexcept {
     return {Load(k.b0 + o), Load(k.b1 + o), Load(k.b2 + o), Load(k.a1 + o), Load(k.a2 + o)};
@@ -42,31 +38,6 @@ struct KState {
     Store(k.x2 + o, s.x2);
     Store(k.y1 + o, s.y1);
     Store(k.y2 + o, s.y2);
-}
-
-// One Direct Form I step of four channels with the guard on input and output. The design's a0
-// is exactly 1 and y / 1 is y in every case, so the division by a0 is left out. With kMasked,
-// lanes whose mask is 0 keep their state and pass their input on unfiltered.
-template <bool kMasked>
-[[gnu::always_inline]] inline V4 KStage(const KCoef& k, KState& s, V4 x, M4 active) noexcept {
-    const V4 in = x + kGuard;
-    const V4 y = k.b0 * in + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2 + kGuard;
-    if constexpr (kMasked) {
-        const V4 x1 = s.x1;
-        const V4 y1 = s.y1;
-        s.x2 = active != 0 ? x1 : s.x2;
-        s.x1 = active != 0 ? in : x1;
-        s.y2 = active != 0 ? y1 : s.y2;
-        s.y1 = active != 0 ? y : y1;
-        return active != 0 ? y : x;
-    } else {
-        (void)active;
-        s.x2 = s.x1;
-        s.x1 = in;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
-    }
 }
 
 // The K-weighting of one sample of all channels: shelf first, then the high-pass, on the
@@ -118,11 +89,9 @@ template <int kFiltered>
     }
 }
 
-// How the engine treats a layout value. The fast paths are built once per class of values, so
-// that channel counts and weights are compile-time constants: kCase is a row of the layout
-// table, -1 stands for every value below the list and kLoudnessLayoutCount for every value above
-// it. Inputs outside the layout count as silence; a value that names no layout keeps all six,
-// each weighing 1, and filters and meters the channels of its nearest layout.
+// How the engine treats the layout values of class kCase (see layout_case.h). Inputs outside the
+// layout count as silence; a value that names no layout keeps all six, each weighing 1, and
+// filters and meters the channels of its nearest layout.
 template <int kCase> struct LayoutCase {
     static constexpr bool kListed = kCase >= 0 && kCase < kLoudnessLayoutCount;
     static constexpr const LoudnessLayout& kNearest = NearestLoudnessLayout(kCase);
@@ -131,22 +100,6 @@ template <int kCase> struct LayoutCase {
     static constexpr int kPeaks = kNearest.inputs;
     static constexpr const double* kWeights = kListed ? kNearest.weights : kEqualChannelWeights;
 };
-
-inline int32_t CaseOf(int32_t layout) noexcept {
-    return layout < 0 ? -1 : (layout >= kLoudnessLayoutCount ? kLoudnessLayoutCount : layout);
-}
-
-// Runs Step<LayoutCase of the layout>::Run(args...).
-template <template <class> class Step, int kCase = -1, class... Args>
-[[gnu::always_inline]] inline void ByLayoutCase(int32_t layout, Args&&... args) noexcept {
-    if constexpr (kCase < kLoudnessLayoutCount) {
-        if (CaseOf(layout) != kCase) {
-            ByLayoutCase<Step, kCase + 1>(layout, args...);
-            return;
-        }
-    }
-    Step<LayoutCase<kCase>>::Run(args...);
-}
 
 void CopyDesign(const IAnalogPrototypeSection (&sections)[IEBUMeter::kChannels],
                 IEBUMeter::KLanes& lanes) noexcept {
@@ -351,18 +304,18 @@ void IEBUMeter::Reset(IEBUMeter& m) noexcept {
 void IEBUMeter::Process(IEBUMeter& m, double x0, double x1, double x2, double x3, double x4,
                         double x5, int32_t layout, int32_t run) noexcept {
     const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
-    ByLayoutCase<LoudnessSampleStep>(layout, m, x, layout, run);
+    ByLayoutCase<LoudnessSampleStep, LayoutCase>(layout, m, x, layout, run);
 }
 
 void IEBUMeter::ProcessPeak(IEBUMeter& m, double x0, double x1, double x2, double x3, double x4,
                             double x5, int32_t layout, uint8_t truePeak) noexcept {
     const double x[kChannels] = {x0, x1, x2, x3, x4, x5};
-    ByLayoutCase<PeakSampleStep>(layout, m, x, truePeak != 0);
+    ByLayoutCase<PeakSampleStep, LayoutCase>(layout, m, x, truePeak != 0);
 }
 
 void IEBUMeter::ProcessFrames(IEBUMeter& m, const double* const* inputs, int32_t frames,
                               int32_t layout, uint8_t truePeak, int32_t run) noexcept {
-    ByLayoutCase<FramesStep>(layout, m, inputs, frames, layout, truePeak != 0, run);
+    ByLayoutCase<FramesStep, LayoutCase>(layout, m, inputs, frames, layout, truePeak != 0, run);
 }
 
 double GetTruePeakMax(const IEBUMeter& m) noexcept { return GetTruePeakMax(m.truePeak); }

@@ -1,6 +1,7 @@
 #include "engines/speech_detector.h"
 
 #include "engines/speech_classifier.h"
+#include "engines/vector_lanes.h"
 
 #include <array>
 #include <cmath>
@@ -246,6 +247,9 @@ void Resample(SpeechResampler& r, const float* staging, int32_t count, float* ou
     r.writePosition = write;
 }
 
+// Outputs summed side by side by the resampler without interpolation: four vectors of eight.
+constexpr int32_t kOutputsPerStep = 32;
+
 // True when the pass can take the resampler without interpolation: primed, at phase 1 (where
 // every pass after the first starts) and with no sample pending, so that output j is the sum
 // over k = 0 .. taps - 2 of table[1 + k] times the input M j - k samples after the newest one
@@ -254,14 +258,16 @@ void Resample(SpeechResampler& r, const float* staging, int32_t count, float* ou
 bool DecimatesOnly(const SpeechResampler& r, int32_t count) {
     return r.streams != nullptr && r.interpolation == 1 && r.primed != 0 && r.phase == 1 &&
            r.pendingFlag == 0 && (r.decimation == 2 || r.decimation == 3) &&
-           count == r.outputsPerPass * r.decimation;
+           count == r.outputsPerPass * r.decimation && r.outputsPerPass % kOutputsPerStep == 0;
 }
 
-// The same outputs as Resample for such a pass, each sum added in the same order, with the
-// outputs summed side by side: the inputs are split into M streams of every M-th sample, in
-// which neighbouring outputs read neighbouring samples.
+// The same outputs as Resample for such a pass, each sum added in the same order, with
+// kOutputsPerStep outputs summed side by side: the inputs are split into M streams of every
+// M-th sample, in which neighbouring outputs read neighbouring samples.
 template <int32_t kM>
-void ResampleDecimating(SpeechResampler& r, const float* staging, float* out) {
+[[gnu::always_inline]] inline void ResampleDecimating(SpeechResampler& r, const float* staging,
+                                                      float* out) noexcept {
+    using lanes::Float8;
     const int32_t history = r.taps - 1;
     const int32_t count = r.inputsPerPass;
     const int32_t length = (history + count + kM - 1) / kM;
@@ -275,19 +281,21 @@ void ResampleDecimating(SpeechResampler& r, const float* staging, float* out) {
     for (int32_t i = 0; i < count; ++i)
         put(history + i, staging[i]);
 
-    // Each output adds its products from k = 0 up; all outputs take tap k before any takes
-    // tap k + 1.
     const float* taps = r.table + 1;
-    const int32_t outputs = r.outputsPerPass;
-    std::fill(out, out + outputs, 0.0f);
-    for (int32_t k = 0; k < history; ++k) {
-        // Output j reads sample n + M j of the run, n = history - 1 - k, which is entry
-        // n / M + j of stream n % M.
-        const int32_t n = history - 1 - k;
-        const float* s = streams + (n % kM) * length + n / kM;
-        const float c = taps[k];
-        for (int32_t j = 0; j < outputs; ++j)
-            out[j] += c * s[j];
+    for (int32_t first = 0; first < r.outputsPerPass; first += kOutputsPerStep) {
+        Float8 acc[kOutputsPerStep / 8] = {};
+        for (int32_t k = 0; k < history; ++k) {
+            // Output first + l reads sample n + M (first + l) of the run, n = history - 1 - k,
+            // which is entry n / M + first + l of stream n % M.
+            const int32_t n = history - 1 - k;
+            const float* s = streams + (n % kM) * length + n / kM + first;
+            const float c = taps[k];
+            const Float8 tap = Float8{c, c, c, c, c, c, c, c};
+            for (int v = 0; v < kOutputsPerStep / 8; ++v)
+                acc[v] = acc[v] + tap * lanes::Load(s + 8 * v);
+        }
+        for (int v = 0; v < kOutputsPerStep / 8; ++v)
+            lanes::Store(out + first + 8 * v, acc[v]);
     }
 
     int32_t write = r.writePosition;
@@ -450,10 +458,11 @@ int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32
         if (silent)
             std::memset(state->staging, 0, static_cast<std::size_t>(take) * sizeof(float));
 
+        // Built for the baseline instruction set and for AVX2, with eight outputs to a register.
         if (DecimatesOnly(r, take) && r.decimation == 2)
-            ResampleDecimating<2>(r, state->staging, state->output);
+            lanes::Builds<&ResampleDecimating<2>>::Run(r, state->staging, state->output);
         else if (DecimatesOnly(r, take))
-            ResampleDecimating<3>(r, state->staging, state->output);
+            lanes::Builds<&ResampleDecimating<3>>::Run(r, state->staging, state->output);
         else
             Resample(r, state->staging, take, state->output);
         MeasurePass(state);

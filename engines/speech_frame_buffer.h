@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,5 +15,26 @@ struct ISpeechFrameBuffer {
 
     static void Init(ISpeechFrameBuffer& frames, double sampleRate);
     static void Reset(ISpeechFrameBuffer& frames) noexcept;
-    static void Append(ISpeechFrameBuffer& frames, double sample) noexcept;
+    // Always inlined, so that the engines' per-sample loops compile it for the instruction set
+    // they are built for.
+    [[gnu::always_inline]] static void Append(ISpeechFrameBuffer& frames, double sample) noexcept {
+        if (frames.buffer.empty())
+            return;
+        // The detector keeps its history across measurement resets, so a NaN or an overflow
+        // must not reach it: a NaN enters as silence and larger values are held at the limit.
+        if (std::isnan(sample))
+            sample = 0.0;
+        sample = std::clamp(sample, -kLargestSample, kLargestSample);
+        frames.buffer[static_cast<size_t>(frames.fillPosition)] = static_cast<float>(sample);
+        if (++frames.fillPosition >= frames.frameLength) {
+            frames.fillPosition = 0;
+            frames.frameComplete = 1;
+        } else {
+            frames.frameComplete = 0;
+        }
+    }
+
+    // +80 dB over full scale: far above any real signal, and low enough that the detector's
+    // single-precision energies and spectra of a frame stay finite.
+    static constexpr double kLargestSample = 10000.0;
 };

@@ -5,8 +5,9 @@
 // Vector lanes for the engines' fast paths, and the choice between the baseline and the AVX2
 // build of each fast path.
 //
-// Lane-wise arithmetic is plain IEEE double arithmetic and no FMA is enabled in any build, so
-// each lane computes exactly what the scalar form would, and both builds give the same results.
+// Lane-wise arithmetic is plain IEEE arithmetic (four doubles or eight floats to a vector) and no
+// FMA is enabled in any build, so each lane computes exactly what the scalar form would, and both
+// builds give the same results.
 //
 // Helpers that pass lanes by value are internal and always inlined, so no call with the baseline
 // vector ABI exists; the warning about that ABI is off in every file that includes this header.
@@ -16,6 +17,7 @@ namespace lanes {
 
 typedef double Double4 __attribute__((vector_size(32)));
 typedef long long Mask4 __attribute__((vector_size(32))); // a lane is on at -1 and off at 0
+typedef float Float8 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline Double4 Load(const double* p) noexcept {
     Double4 v;
@@ -24,6 +26,16 @@ typedef long long Mask4 __attribute__((vector_size(32))); // a lane is on at -1 
 }
 
 [[gnu::always_inline]] inline void Store(double* p, Double4 v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline Float8 Load(const float* p) noexcept {
+    Float8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void Store(float* p, Float8 v) noexcept {
     std::memcpy(p, &v, sizeof v);
 }
 

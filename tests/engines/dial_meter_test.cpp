@@ -1,5 +1,6 @@
 #include "engines/dial_meter.h"
 
+#include "run_checks.h"
 #include "support/allocation_counter.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,19 @@ TEST(DialMeter, PeaksFollowLayoutAndTruePeakSwitch) {
     EXPECT_EQ(m->clip[5].envelope, 1.0);
     EXPECT_EQ(GetTruePeakMax(*m), -144.0); // detectors only run with true peak on
 }
+
+class DialFramesTest : public ::testing::TestWithParam<DialRunCase> {};
+
+TEST_P(DialFramesTest, MatchProcessPeakAndProcessSampleBySample) {
+    ExpectDialFramesMatchSamples(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DialFramesTest,
+    ::testing::Values(DialRunCase{1, 1, 48000.0, false}, DialRunCase{0, 1, 48000.0, true},
+                      DialRunCase{4, 1, 48000.0, true}, DialRunCase{2, 0, 44100.0, true},
+                      DialRunCase{3, 1, 96000.0, false}, DialRunCase{-1, 1, 48000.0, false},
+                      DialRunCase{7, 0, 32000.0, true}));
 
 TEST(DialMeter, ProcessNeverAllocates) {
     constexpr double kRate = 48000.0;

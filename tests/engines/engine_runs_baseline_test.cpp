@@ -1,6 +1,6 @@
-// The run-of-frames entries of the weighting banks and the RMS engine in the engines' baseline
-// build, against their calls per sample, so that the build used on machines without AVX2 is
-// tested on every machine.
+// The run-of-frames entries of the weighting banks, the RMS and the DIAL engine in the engines'
+// baseline build, against their calls per sample, so that the build used on machines without AVX2
+// is tested on every machine.
 #include "engines/vector_lanes.h"
 #include "run_checks.h"
 
@@ -19,6 +19,11 @@ TEST(EngineRunsBaseline, RmsFramesMatchTheCallsSampleBySample) {
         {IRMSMeter::kStereo, IRMSMeter::kClassOther, 0, 1.0, IRMSMeter::kSum, 48000.0});
     ExpectRmsFramesMatchSamples(
         {IRMSMeter::kSixChannels, IRMSMeter::kClassLeqM, 1, 1.0, IRMSMeter::kSum, 48000.0});
+}
+
+TEST(EngineRunsBaseline, DialFramesMatchTheCallsSampleBySample) {
+    ExpectDialFramesMatchSamples({4, 1, 48000.0, true});
+    ExpectDialFramesMatchSamples({1, 1, 48000.0, false});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Checks that the engines' run-of-frames entries give, bit for bit, what their calls per sample
 // give; the tests run them against both builds of the engines' fast paths.
 
+#include "engines/dial_meter.h"
 #include "engines/rms_meter.h"
 #include "engines/weighting_filter.h"
 #include "support/allocation_counter.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -182,8 +184,94 @@ inline void ExpectRmsFramesMatchSamples(const RmsRunCase& c) {
     EXPECT_GT(runs->clip[0].envelope.load() + runs->clip[1].envelope.load(), -1.0);
 }
 
+struct DialRunCase {
+    int32_t layout; // -1 and 7 name no layout
+    uint8_t truePeak;
+    double fs;
+    bool speech; // every frame is taken for speech
+};
+
+inline void ExpectSameDial(const IDIALMeter& a, const IDIALMeter& b, const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(IDIALMeter::GetIntegrated(a), IDIALMeter::GetIntegrated(b));
+    EXPECT_EQ(a.speech.speechMean.load(), b.speech.speechMean.load());
+    EXPECT_EQ(a.speech.frameCount.load(), b.speech.frameCount.load());
+    EXPECT_EQ(a.speech.speechFrameCount.load(), b.speech.speechFrameCount.load());
+    EXPECT_EQ(a.momentary.currentMean.load(), b.momentary.currentMean.load());
+    EXPECT_EQ(a.momentary.maximumMean.load(), b.momentary.maximumMean.load());
+    EXPECT_EQ(a.momentary.runningSum, b.momentary.runningSum);
+    EXPECT_EQ(a.sWindow.currentMean.load(), b.sWindow.currentMean.load());
+    EXPECT_EQ(a.sWindow.maximumMean.load(), b.sWindow.maximumMean.load());
+    EXPECT_EQ(a.sWindow.full.load(), b.sWindow.full.load());
+    EXPECT_EQ(a.sWindow.position, b.sWindow.position);
+    EXPECT_EQ(a.loudnessRange.lra.load(), b.loudnessRange.lra.load());
+    EXPECT_EQ(a.speechRange.lra.load(), b.speechRange.lra.load());
+    EXPECT_EQ(a.frames.fillPosition, b.frames.fillPosition);
+    EXPECT_EQ(a.frames.buffer, b.frames.buffer); // the downmix the detector takes
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(a.truePeak[c].runningMax.load(), b.truePeak[c].runningMax.load()) << c;
+        EXPECT_EQ(a.ballistics[c].heldPeak.load(), b.ballistics[c].heldPeak.load()) << c;
+        EXPECT_EQ(a.clip[c].envelope.load(), b.clip[c].envelope.load()) << c;
+        EXPECT_EQ(a.highPass[c].y1, b.highPass[c].y1) << c;
+        EXPECT_EQ(a.shelf[c].y2, b.shelf[c].y2) << c;
+    }
+}
+
+// Runs of odd lengths, some with the measurement standing still, over loud and quiet stretches
+// and samples that are not finite: the same results as ProcessPeak and Process per sample.
+inline void ExpectDialFramesMatchSamples(const DialRunCase& c) {
+    const uint32_t seed = 8765;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-0.8, 0.8);
+    const size_t frames = static_cast<size_t>(c.fs * 3.0);
+    std::vector<std::vector<double>> in(6, std::vector<double>(frames));
+    for (int ch = 0; ch < 6; ++ch)
+        for (size_t i = 0; i < frames; ++i)
+            in[static_cast<size_t>(ch)][i] =
+                dist(rng) * (i / 20000 % 3 == 1 ? 1.6 : (i / 20000 % 3 == 2 ? 0.01 : 1.0));
+    in[1][4321] = std::numeric_limits<double>::quiet_NaN();
+    in[0][9000] = -std::numeric_limits<double>::infinity();
+    auto runs = std::make_unique<IDIALMeter>();
+    auto plain = std::make_unique<IDIALMeter>();
+    IDIALMeter::Init(*runs, c.fs, 1000.0);
+    IDIALMeter::Init(*plain, c.fs, 1000.0);
+    if (c.speech) {
+        // The detector answers speech from now on: its classification never runs again.
+        for (IDIALMeter* m : {runs.get(), plain.get()}) {
+            m->speech.detector->decision = 1;
+            m->speech.detector->passCounter = INT_MIN / 2;
+        }
+    }
+    const int lengths[] = {256, 1, 37, 300, 4, 1023, 100, 4800};
+    for (size_t start = 0, k = 0; start < frames; ++k) {
+        const int n = std::min<int>(lengths[k % 8], static_cast<int>(frames - start));
+        const int32_t run = k % 5 == 3 ? 0 : 1;
+        const double* x[6];
+        for (int ch = 0; ch < 6; ++ch)
+            x[ch] = in[static_cast<size_t>(ch)].data() + start;
+        // A missing input is silence.
+        if (k % 4 == 1)
+            x[1] = nullptr;
+        IDIALMeter::ProcessFrames(*runs, x, n, c.layout, c.truePeak, run);
+        for (int i = 0; i < n; ++i) {
+            double s[6];
+            for (int ch = 0; ch < 6; ++ch)
+                s[ch] = x[ch] != nullptr ? x[ch][i] : 0.0;
+            IDIALMeter::ProcessPeak(*plain, s[0], s[1], s[2], s[3], s[4], s[5], c.layout,
+                                    c.truePeak);
+            IDIALMeter::Process(*plain, s[0], s[1], s[2], s[3], s[4], s[5], c.layout, run);
+        }
+        start += static_cast<size_t>(n);
+        if (k % 20 == 0)
+            ExpectSameDial(*runs, *plain, "during the runs");
+    }
+    ExpectSameDial(*runs, *plain, "after the runs");
+}
+
 } // namespace runchecks
 
+using runchecks::DialRunCase;
+using runchecks::ExpectDialFramesMatchSamples;
 using runchecks::ExpectRmsFramesMatchSamples;
 using runchecks::ExpectWeightingRunsMatchSamples;
 using runchecks::RmsRunCase;
