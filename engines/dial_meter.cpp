@@ -31,6 +31,28 @@ inline void ZeroUnused(int32_t inputs, double& x0, double& x1, double& x2, doubl
     x5 = inputs > 5 ? FiniteSample(x5) : 0.0;
 }
 
+// The measurement of one sample's power and downmix while it runs: both windows (held in locals
+// for a run), the speech frames with the speech-gated integrator, and both loudness ranges.
+[[gnu::always_inline]] inline void Measure(IDIALMeter& m, ILoudnessWindow::Run& momentary,
+                                           ILoudnessWindow::Run& sWindow, double power,
+                                           double mono) noexcept {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    momentary.Push(power);
+    sWindow.Push(power);
+    ISpeechFrameBuffer::Append(m.frames, mono);
+    // Frames and momentary blocks are both a tenth of the rate long and both count from the
+    // reset, so a frame ends on the sample that produced the momentary block mean passed here.
+    if (m.frames.frameComplete) {
+        const ISpeechGatedIntegrator::FrameResult r = ISpeechGatedIntegrator::PushFrame(
+            m.speech, m.frames.buffer.data(), m.momentary.currentMean.load(relaxed),
+            m.sWindow.currentMean.load(relaxed));
+        if (r.speech == 1)
+            ILoudnessRange::Push(m.speechRange, r.sWindow);
+    }
+    if (sWindow.full != 0 && sWindow.blockComplete != 0)
+        ILoudnessRange::Push(m.loudnessRange, m.sWindow.currentMean.load(relaxed));
+}
+
 // K-weighting of one channel, the high-pass first and then the shelf.
 inline double KWeight(IAnalogPrototypeSection& highPass, IAnalogPrototypeSection& shelf,
                       double x) noexcept {
@@ -135,22 +157,11 @@ void IDIALMeter::Process(IDIALMeter& m, double x0, double x1, double x2, double 
 
     if (run == 0)
         return;
-    ILoudnessWindow::PushValue(m.momentary, power);
-    ILoudnessWindow::PushValue(m.sWindow, power);
-    ISpeechFrameBuffer::Append(m.frames, mono);
-
-    constexpr auto relaxed = std::memory_order_relaxed;
-    // Frames and momentary blocks are both a tenth of the rate long and both count from the
-    // reset, so a frame ends on the sample that produced the momentary block mean passed here.
-    if (m.frames.frameComplete) {
-        const ISpeechGatedIntegrator::FrameResult r = ISpeechGatedIntegrator::PushFrame(
-            m.speech, m.frames.buffer.data(), m.momentary.currentMean.load(relaxed),
-            m.sWindow.currentMean.load(relaxed));
-        if (r.speech == 1)
-            ILoudnessRange::Push(m.speechRange, r.sWindow);
-    }
-    if (m.sWindow.full.load(relaxed) && m.sWindow.blockComplete)
-        ILoudnessRange::Push(m.loudnessRange, m.sWindow.currentMean.load(relaxed));
+    ILoudnessWindow::Run momentary(m.momentary);
+    ILoudnessWindow::Run sWindow(m.sWindow);
+    Measure(m, momentary, sWindow, power, mono);
+    momentary.Store();
+    sWindow.Store();
 }
 
 void IDIALMeter::ProcessPeak(IDIALMeter& m, double x0, double x1, double x2, double x3, double x4,
@@ -246,7 +257,6 @@ template <class Layout>
     PeakMeterRun<kInputs> peaks(m.ballistics, m.clip);
     ILoudnessWindow::Run momentary(m.momentary);
     ILoudnessWindow::Run sWindow(m.sWindow);
-    constexpr auto relaxed = std::memory_order_relaxed;
     for (int32_t first = 0; first < frames; first += kChunk) {
         const int32_t n = std::min(kChunk, frames - first);
         // The measured inputs, a sample that is not finite as silence; the others are zeros.
@@ -297,20 +307,7 @@ template <class Layout>
             }
             if (run == 0)
                 continue;
-            momentary.Push(power);
-            sWindow.Push(power);
-            ISpeechFrameBuffer::Append(m.frames, mono);
-            // Frames and momentary blocks are both a tenth of the rate long and both count from
-            // the reset, so a frame ends on the sample that produced the momentary block mean.
-            if (m.frames.frameComplete) {
-                const ISpeechGatedIntegrator::FrameResult r = ISpeechGatedIntegrator::PushFrame(
-                    m.speech, m.frames.buffer.data(), m.momentary.currentMean.load(relaxed),
-                    m.sWindow.currentMean.load(relaxed));
-                if (r.speech == 1)
-                    ILoudnessRange::Push(m.speechRange, r.sWindow);
-            }
-            if (sWindow.full != 0 && sWindow.blockComplete != 0)
-                ILoudnessRange::Push(m.loudnessRange, m.sWindow.currentMean.load(relaxed));
+            Measure(m, momentary, sWindow, power, mono);
         }
     }
     peaks.Store();

@@ -1,6 +1,6 @@
-// The run-of-frames entries of the weighting banks, the RMS and the DIAL engine in the engines'
-// baseline build, against their calls per sample, so that the build used on machines without AVX2
-// is tested on every machine.
+// The run-of-frames entries of the weighting banks and of the RMS and DIAL engines, and the
+// speech detector's resampler, in the engines' baseline build against their plain forms, so
+// that the build used on machines without AVX2 is tested on every machine.
 #include "engines/vector_lanes.h"
 #include "run_checks.h"
 
@@ -24,6 +24,10 @@ TEST(EngineRunsBaseline, RmsFramesMatchTheCallsSampleBySample) {
 TEST(EngineRunsBaseline, DialFramesMatchTheCallsSampleBySample) {
     ExpectDialFramesMatchSamples({4, 1, 48000.0, true});
     ExpectDialFramesMatchSamples({1, 1, 48000.0, false});
+}
+
+TEST(EngineRunsBaseline, ResamplerMatchesAPlainPolyphaseFilter) {
+    ExpectResamplerMatchesAPlainFilter();
 }
 
 } // namespace

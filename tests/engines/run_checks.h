@@ -5,6 +5,7 @@
 
 #include "engines/dial_meter.h"
 #include "engines/rms_meter.h"
+#include "engines/speech_detector.h"
 #include "engines/weighting_filter.h"
 #include "support/allocation_counter.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -268,10 +270,83 @@ inline void ExpectDialFramesMatchSamples(const DialRunCase& c) {
     ExpectSameDial(*runs, *plain, "after the runs");
 }
 
+struct FreeDetector {
+    void operator()(SpeechDetector* p) const { std::free(p); }
+};
+
+// A detector in its own block, as the speech-gated integrator allocates it.
+inline std::unique_ptr<SpeechDetector, FreeDetector> Detector(int32_t sampleRate,
+                                                              int32_t blockSize) {
+    std::unique_ptr<SpeechDetector, FreeDetector> d(
+        static_cast<SpeechDetector*>(std::malloc(SpeechDetectorBlockSize(sampleRate, blockSize))));
+    SpeechDetectorInit(d.get(), sampleRate, blockSize);
+    return d;
+}
+
+// The resampler as a plain polyphase filter over every input so far: an output sums
+// table[t] * x[newest - k] for t = phase, phase + L, ... below taps (k = 0, 1, ...), then the
+// phase moves on by M and every step past L brings in the next input.
+struct PlainResampler {
+    const SpeechResampler& r;
+    std::vector<float> x;
+    int64_t newest = -1;
+    int32_t phase = 0;
+
+    void Pass(const float* staging, int32_t count, std::vector<float>& out) {
+        x.insert(x.end(), staging, staging + count);
+        if (newest < 0)
+            newest = 0;
+        out.assign(static_cast<std::size_t>(r.outputsPerPass), 0.0f);
+        for (float& y : out) {
+            float acc = 0.0f;
+            for (int32_t k = 0, t = phase; t < r.taps; ++k, t += r.interpolation)
+                acc +=
+                    r.table[t] * (newest - k >= 0 ? x[static_cast<std::size_t>(newest - k)] : 0.0f);
+            y = acc;
+            for (phase += r.decimation; phase > r.interpolation; phase -= r.interpolation)
+                ++newest;
+        }
+    }
+};
+
+// Loud noise with quiet stretches (taken for silence), fed in calls of a third of a pass, so
+// each call runs at most one pass; every pass's 16 kHz output must match the plain filter to
+// the last bit.
+inline void ExpectResamplerMatchesAPlainFilter() {
+    const uint32_t seed = 11;
+    for (int32_t rate : {32000, 44100, 48000}) {
+        int32_t inputsPerPass = 0;
+        SpeechDetectorGetMemSize(rate, &inputsPerPass);
+        const int32_t call = inputsPerPass / 3;
+        auto d = Detector(rate, call);
+        PlainResampler plain{*d->resampler, {}, -1, 0};
+        std::mt19937 rng(seed);
+        std::normal_distribution<float> noise(0.0f, 0.2f);
+        std::vector<float> in(static_cast<std::size_t>(call));
+        std::vector<float> expected;
+        for (int32_t n = 0, passes = 0; passes < 12; ++n) {
+            const float gain = (n / 7) % 3 == 2 ? 1e-6f : 1.0f;
+            for (float& v : in)
+                v = gain * noise(rng);
+            const int32_t take = inputsPerPass - d->resampler->pendingFlag;
+            const int32_t position = d->flux->position;
+            SpeechDetectorProcess(d.get(), in.data(), call);
+            if (d->flux->position == position)
+                continue;
+            plain.Pass(d->staging, take, expected);
+            for (int32_t j = 0; j < d->resampler->outputsPerPass; ++j)
+                ASSERT_EQ(d->output[j], expected[static_cast<std::size_t>(j)])
+                    << rate << " Hz, pass " << passes << ", output " << j << ", seed " << seed;
+            ++passes;
+        }
+    }
+}
+
 } // namespace runchecks
 
 using runchecks::DialRunCase;
 using runchecks::ExpectDialFramesMatchSamples;
+using runchecks::ExpectResamplerMatchesAPlainFilter;
 using runchecks::ExpectRmsFramesMatchSamples;
 using runchecks::ExpectWeightingRunsMatchSamples;
 using runchecks::RmsRunCase;
