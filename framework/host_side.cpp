@@ -201,11 +201,6 @@ igraphics::IGraphics* HostSide::MakeGraphics() {
     return mPlug->mMakeGraphicsFunc();
 }
 
-void HostSide::Layout(igraphics::IGraphics* ui) {
-    if (ui && mPlug->mLayoutFunc)
-        mPlug->mLayoutFunc(ui);
-}
-
 int HostSide::OpenEditor(igraphics::IGraphics* ui, IEditorView* view) {
     if (!ui || !view)
         return kErrBadArgument;
@@ -215,6 +210,10 @@ int HostSide::OpenEditor(igraphics::IGraphics* ui, IEditorView* view) {
         return kErrWrongState;
     mPlug->mUI.store(ui);
     mPlug->mView.store(view, std::memory_order_seq_cst);
+    // The layout runs once the context is the open editor's, so that what it calls finds the
+    // editor; on a context that was laid out before it adds nothing.
+    if (mPlug->mLayoutFunc)
+        mPlug->mLayoutFunc(ui);
     mPlug->OnUIOpen();
     return kOk;
 }

@@ -108,12 +108,13 @@ public:
     // The 20 ms idle tick, on the thread that created the plug-in.
     void OnIdleTick();
 
-    // Editor. OpenEditor is for a format that has created the graphics context through
-    // MakeGraphics and run Layout on it; the plug-in then gets OnUIOpen. CloseEditor calls
-    // OnUIClose and forgets the context (the format deletes it).
+    // Editor. MakeGraphics creates the graphics context (nullptr without an editor); the
+    // format opens its window and then calls OpenEditor, which makes the context the open
+    // editor's, runs the plug-in's layout on it and calls OnUIOpen. CloseEditor calls
+    // OnUIClose and forgets the context (the format deletes it); the same context may be
+    // opened again.
     bool HasUI() const { return mPlug->HasUI(); }
     igraphics::IGraphics* MakeGraphics();
-    void Layout(igraphics::IGraphics* ui);
     int OpenEditor(igraphics::IGraphics* ui, IEditorView* view);
     int CloseEditor();
     bool IsEditorOpen() const { return mPlug->GetUI() != nullptr; }

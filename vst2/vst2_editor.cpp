@@ -69,7 +69,6 @@ intptr_t IPlugVST2Effect::EditOpen(void* parent) {
         return 0;
     made.release();
     mUI.reset(window);
-    mHost.Layout(mUI.get());
     // A new GUI scale resizes the editor; the host's window follows.
     mUI->SetResizeListener([this](int width, int height) {
         EditorResized(width, height);

@@ -624,8 +624,8 @@ tresult IPlugVST3Component::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-// The graphics context is made and laid out here, so a plug-in without an editor makes hosts
-// fall back to their own parameter view.
+// The graphics context is made here (and laid out when the view is attached), so a plug-in
+// without an editor makes hosts fall back to their own parameter view.
 IPlugView* IPlugVST3Component::createView(FIDString name) {
     std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if ((name != nullptr && std::strcmp(name, kEditorViewType) != 0) || mViewExists ||
@@ -645,7 +645,6 @@ IPlugView* IPlugVST3Component::MakeView() {
         return nullptr;
     made.release();
     std::unique_ptr<igraphics::IGraphicsWin> ui(window);
-    mHost.Layout(ui.get());
     mViewExists = true;
     return new IPlugVST3View(*this, std::move(ui));
 }

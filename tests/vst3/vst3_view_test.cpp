@@ -74,7 +74,7 @@ TEST(Vst3View, OneViewOfTheEditorSizeForX11Windows) {
     EXPECT_EQ(controller->createView("other"), nullptr);
     IPlugView* view = controller->createView(kEditorViewType);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(e.plug->layouts, 1);
+    EXPECT_EQ(e.plug->layouts, 0); // the layout waits for the window
     EXPECT_EQ(controller->createView(nullptr), nullptr); // one at a time
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
@@ -110,6 +110,7 @@ TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
                   kResultOk);
         EXPECT_EQ(e.plug->opens, 1);
+        EXPECT_EQ(e.plug->layouts, 1);
         ASSERT_EQ(loop.timers.size(), 1u);
         EXPECT_EQ(loop.timers[0].intervalMs, 16u);
         loop.timers[0].handler->onTimer();
