@@ -181,8 +181,6 @@ int Nivolux5nogpu::UnserializeState(const iplug::IByteChunk& chunk, int startPos
 }
 
 void Nivolux5nogpu::InitEditorFunctions() {
-    // The editor itself is built by the graphics layer; until it exists the plug-in opens no
-    // editor of its own, so both functions stay unset.
-    mMakeGraphicsFunc = nullptr;
-    mLayoutFunc = nullptr;
+    mMakeGraphicsFunc = [this] { return MakeEditorGraphics(); };
+    mLayoutFunc = [this](iplug::igraphics::IGraphics* ui) { BuildEditorLayout(ui); };
 }

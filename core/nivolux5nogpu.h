@@ -24,6 +24,11 @@
 #include "engines/weighting_filter.h"
 #include "framework/ptr_list.h"
 
+namespace iplug::igraphics {
+class IControl;
+class IGraphics;
+} // namespace iplug::igraphics
+
 #if defined(NIVOLUX_API_VST2)
 #include "framework/iplug_vst2.h"
 using NivoluxPlugBase = iplug::IPlugVST2;
@@ -84,6 +89,8 @@ public:
     bool UpdateCheckRequested() const {
         return mUpdateCheckRequested.load(std::memory_order_relaxed);
     }
+    const EditorControlIndices& GetControlIndices() const { return mControlIdx; }
+    bool LayoutDone() const { return mLayoutDone.load(std::memory_order_relaxed); }
 
     // IPresetMenuHost: the preset menu's view of the preset store and the preset slot.
     const char* GetCurrentPresetName() const override;
@@ -133,9 +140,32 @@ private:
     // Sets a host parameter from the plug-in: stepped and clamped, the host informed and the
     // controls updated, without OnParamChange.
     void SetParamFromPlugin(int paramIdx, double value);
+    // Editor: the graphics context and its controls (valid only while the editor is open).
+    iplug::igraphics::IGraphics* MakeEditorGraphics();
+    void BuildEditorLayout(iplug::igraphics::IGraphics* ui);
+    // The index of the control attached last, -1 without an editor.
+    int32_t LastControlIndex() const;
+    int32_t AttachControlIndex(iplug::igraphics::IGraphics* ui, iplug::igraphics::IControl* control,
+                               int tag, const char* group);
+    // Sets a control's value (0 to 1) and redraws it, when the value differs.
+    void SetControlValue(int32_t controlIdx, double value);
+    // Sets a text control's text; a control that is no text control is skipped.
+    void SetControlText(int32_t controlIdx, const char* text);
+    // Shows the active type's controls and labels them for the current settings.
+    void UpdateControlVisibility();
+    void HideRMSControls(bool hide);
+    void HideEBUControls(bool hide);
+    void HideDIALControls(bool hide);
+    void SetChannelLabels(const char* const* labels);
     // Idle parts.
     void WriteOutputParameters();
     void SetOutputParameter(double value, int32_t paramIdx);
+    void UpdateChannelMeters();
+    void SetChannelMeter(double barDb, double peakDb, double clipValue, int32_t barIdx,
+                         int32_t peakIdx, int32_t clipIdx);
+    void UpdateValueDisplays();
+    void SetValueDisplay(int32_t controlIdx, double value, double referenceLevel, bool offsetOn,
+                         double limit, bool shown, int32_t decimals);
     // Every engine and weighting bank restarts its measurement (plug-in lock held).
     void ResetEnginesLocked();
 
@@ -151,6 +181,9 @@ private:
     std::atomic<bool> mValuesDue{false};
     std::atomic<bool> mOutputParamsDue{false};
     std::atomic<bool> mResizePending{false};
+    // A host change that the editor's appearance depends on arrived on the audio thread; the
+    // next idle tick updates the editor on its own thread.
+    std::atomic<bool> mVisibilityDue{false};
     std::atomic<double> mGUIScale{1.0};
     int32_t mOnlineUpdateCheckDefault = 1;
 

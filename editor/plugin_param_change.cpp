@@ -39,12 +39,25 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
         auto resetIf = [this](bool changed) {
             if (changed)
                 ResetEngines();
+            return changed;
         };
         auto reinitIf = [this](bool changed) {
             if (changed) {
                 ResetEngines();
                 ReinitEngines();
             }
+            return changed;
+        };
+        // A changed setting that the editor's look depends on. Host changes come with the
+        // audio, on the audio thread, which must not touch the editor's controls: the idle
+        // tick brings the editor up to date instead.
+        auto visibilityIf = [this, source](bool changed) {
+            if (!changed)
+                return;
+            if (source == iplug::kHost)
+                mVisibilityDue.store(true, std::memory_order_relaxed);
+            else
+                UpdateControlVisibility();
         };
         // A push button acts when it goes down, not when it comes back up.
         auto pressed = [whole](std::atomic<int32_t>& push) {
@@ -65,22 +78,22 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             break;
         }
         case kType:
-            resetIf(takeWhole(mMeterType));
+            visibilityIf(resetIf(takeWhole(mMeterType)));
             break;
         case kRMSChannelConfig:
-            resetIf(takeWhole(mRMSChannelConfig));
+            visibilityIf(resetIf(takeWhole(mRMSChannelConfig)));
             break;
         case kEBUChannelConfig:
-            resetIf(takeWhole(mEBUChannelConfig));
+            visibilityIf(resetIf(takeWhole(mEBUChannelConfig)));
             break;
         case kDIALChannelConfig:
-            resetIf(takeWhole(mDIALChannelConfig));
+            visibilityIf(resetIf(takeWhole(mDIALChannelConfig)));
             break;
         case kRMSMode:
-            reinitIf(takeWhole(mRMSMode));
+            visibilityIf(reinitIf(takeWhole(mRMSMode)));
             break;
         case kRMSWFilterMode:
-            reinitIf(takeWhole(mRMSWFilterMode));
+            visibilityIf(reinitIf(takeWhole(mRMSWFilterMode)));
             break;
         case kRMSWindow:
             reinitIf(takeReal(mRMSWindowMs));
@@ -89,16 +102,16 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
             reinitIf(takeReal(mDIALWindowMs));
             break;
         case kRMSDelta:
-            takeWhole(mRMSDelta);
+            visibilityIf(takeWhole(mRMSDelta));
             break;
         case kEBUDelta:
-            takeWhole(mEBUDelta);
+            visibilityIf(takeWhole(mEBUDelta));
             break;
         case kDIALDelta:
-            takeWhole(mDIALDelta);
+            visibilityIf(takeWhole(mDIALDelta));
             break;
         case kTruePeak:
-            takeWhole(mTruePeak);
+            visibilityIf(takeWhole(mTruePeak));
             break;
         case kSync:
             mSync.store(whole, std::memory_order_relaxed);
