@@ -4,9 +4,12 @@
 #include "vst3/vst3_component.h"
 #include "vst3/vst3_unknown.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace iplug {
 
@@ -47,6 +50,8 @@ tresult IPlugVST3View::queryInterface(const TUID iid, void** obj) {
             return static_cast<ITimerHandler*>(this);
         if (UidEquals(id, IEventHandler::kIid.bytes))
             return static_cast<IEventHandler*>(this);
+        if (UidEquals(id, IEditorProbe::kIid.bytes))
+            return static_cast<IEditorProbe*>(this);
         return nullptr;
     });
 }
@@ -181,8 +186,11 @@ tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
     return kResultTrue;
 }
 
-// The editor keeps its own GUI scale; the host's content scale is not applied.
-tresult IPlugVST3View::setContentScaleFactor(float /*factor*/) { return kResultOk; }
+// The editor keeps its own GUI scale, which the user sets in the editor: any host content
+// scale is accepted and leaves the editor's size as the user chose it.
+tresult IPlugVST3View::setContentScaleFactor(float factor) {
+    return factor > 0.f ? kResultOk : kInvalidArgument;
+}
 
 void IPlugVST3View::onTimer() {
     std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
@@ -191,5 +199,38 @@ void IPlugVST3View::onTimer() {
 }
 
 void IPlugVST3View::onFDIsSet(FileDescriptor /*fd*/) { onTimer(); }
+
+int32_t IPlugVST3View::describeControls(char* text, int32_t size) {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (!mAttached)
+        return -1;
+    std::string lines;
+    char head[64];
+    for (int i = 0; i < mUI->NControls(); ++i) {
+        const igraphics::IControl* control = mUI->GetControl(i);
+        std::snprintf(head, sizeof head, "%d\t%d\t%.6f\t", i, control->IsHidden() ? 0 : 1,
+                      control->GetValue());
+        lines += head;
+        if (const auto* t = dynamic_cast<const igraphics::ITextControl*>(control))
+            lines += t->GetStr();
+        lines += '\n';
+    }
+    if (text != nullptr && size > 0) {
+        const size_t n = std::min(lines.size(), static_cast<size_t>(size - 1));
+        std::memcpy(text, lines.data(), n);
+        text[n] = '\0';
+    }
+    return static_cast<int32_t>(lines.size());
+}
+
+tresult IPlugVST3View::writeImage(const char* path) {
+    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    if (path == nullptr)
+        return kInvalidArgument;
+    // Whatever is still dirty is drawn first, so the image is what the window shows next.
+    if (mUI->IsDirty())
+        mUI->DrawDirty();
+    return mUI->WritePNG(path) ? kResultOk : kResultFalse;
+}
 
 } // namespace iplug

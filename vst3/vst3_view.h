@@ -4,6 +4,7 @@
 // plug-in's graphics context. Window events and frames are driven by the host's run loop.
 
 #include "vst3/vst3_abi.h"
+#include "vst3/vst3_editor_probe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +21,8 @@ class IPlugVST3Component;
 class IPlugVST3View final : public vst3::IPlugView,
                             public vst3::IPlugViewContentScaleSupport,
                             public vst3::ITimerHandler,
-                            public vst3::IEventHandler {
+                            public vst3::IEventHandler,
+                            public IEditorProbe {
 public:
     // The view keeps the component alive (one reference) and owns the graphics context,
     // which the plug-in has created and laid out already.
@@ -51,6 +53,9 @@ public:
     // Run-loop callbacks: frames and the X11 connection's events.
     void onTimer() override;
     void onFDIsSet(vst3::FileDescriptor fd) override;
+
+    int32_t describeControls(char* text, int32_t size) override;
+    vst3::tresult writeImage(const char* path) override;
 
     bool IsAttached() const { return mAttached; }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+// A private interface of our editor view, beside the VST3 ones, for our own host stand-in and
+// its tests: what the editor's controls show, read from the controls themselves, and the
+// editor's image. Hosts never ask for it.
+
+#include "vst3/vst3_abi.h"
+
+namespace iplug {
+
+struct IEditorProbe : vst3::FUnknown {
+    static constexpr vst3::Uid kIid = vst3::MakeUid(0x6E69766F, 0x6C757850, 0x726F6265, 0x00000001);
+
+    // One line per control in index order: the index, 1 when shown or 0 when hidden, the
+    // control's value and its text (empty for a control without one), separated by tabs.
+    // Writes at most size - 1 bytes and a terminating zero; returns the whole length, or -1
+    // while the view is not attached.
+    virtual int32_t describeControls(char* text, int32_t size) = 0;
+    // Writes the editor's current image as a PNG file.
+    virtual vst3::tresult writeImage(const char* path) = 0;
+};
+
+} // namespace iplug
