@@ -21,7 +21,7 @@ tresult RunLoop::unregisterEventHandler(IEventHandler* handler) {
 tresult RunLoop::registerTimer(ITimerHandler* handler, TimerInterval milliseconds) {
     if (handler == nullptr || milliseconds == 0)
         return kInvalidArgument;
-    timers.push_back({handler, milliseconds, mNowSec + milliseconds / 1000.0});
+    timers.push_back({handler, milliseconds, NowSec() + milliseconds / 1000.0});
     return kResultOk;
 }
 
@@ -31,7 +31,7 @@ tresult RunLoop::unregisterTimer(ITimerHandler* handler) {
 }
 
 void RunLoop::RunTimers(double untilSec) {
-    mNowSec = untilSec;
+    mNowSec.store(untilSec, std::memory_order_relaxed);
     for (;;) {
         auto next =
             std::min_element(timers.begin(), timers.end(),

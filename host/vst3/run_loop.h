@@ -2,6 +2,7 @@
 
 #include "host/vst3/unowned.h"
 
+#include <atomic>
 #include <vector>
 
 namespace vst3host {
@@ -30,13 +31,14 @@ public:
     // Moves the clock to `untilSec` and runs every timer that fell due by then, in time order;
     // a timer that is late by several intervals runs once for each.
     void RunTimers(double untilSec);
-    double NowSec() const { return mNowSec; }
+    // Safe from any thread: the audio thread stamps what it records with it.
+    double NowSec() const { return mNowSec.load(std::memory_order_relaxed); }
 
     std::vector<Timer> timers;
     std::vector<Watch> watches;
 
 private:
-    double mNowSec = 0.0;
+    std::atomic<double> mNowSec{0.0};
 };
 
 } // namespace vst3host
