@@ -18,6 +18,8 @@ void PrintUsage(FILE* out) {
                "  nivolux info\n"
                "  nivolux state save FILE [--set \"NAME=VALUE\"]...\n"
                "  nivolux state load FILE\n"
+               "  nivolux show FILE [--set \"NAME=VALUE\"]... [--exit-at-end] "
+               "[--screenshot OUT.png]\n"
                "options for every command: --plugin PATH (a .vst3 bundle or its .so, or a VST2 "
                ".so)\n",
                out);
@@ -27,7 +29,7 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
     Options o;
     o.plugin = defaultPlugin;
     if (argc < 2)
-        Fail("no command given (measure, info or state); see 'nivolux --help'");
+        Fail("no command given (measure, info, state or show); see 'nivolux --help'");
     o.command = argv[1];
     auto value = [&](int& i) -> std::string {
         if (i + 1 >= argc)
@@ -71,7 +73,20 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
             o.savePreset = path(i);
         else if (a == "--plugin")
             o.plugin = value(i);
-        else if (a.size() > 1 && a[0] == '-' && a != "-")
+        else if (a == "--exit-at-end")
+            o.exitAtEnd = true;
+        else if (a == "--screenshot")
+            o.screenshot = value(i);
+        else if (a == "--dump-controls")
+            o.dumpControls = true;
+        else if (a == "--reopen") {
+            const std::string v = value(i);
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || n < 0 || n > 1000)
+                Fail("--reopen takes a whole number from 0 to 1000, not '" + v + "'");
+            o.reopen = static_cast<int>(n);
+        } else if (a.size() > 1 && a[0] == '-' && a != "-")
             Fail("unknown option '" + a + "'");
         else if (o.command == "state" && o.subcommand.empty())
             o.subcommand = a;

@@ -21,6 +21,12 @@ struct Options {
     std::string presetFile;
     std::string savePreset;
     std::string plugin;
+    // show
+    bool exitAtEnd = false;
+    std::string screenshot;
+    // Not in the usage text: for the tests, which read what the editor's controls show.
+    bool dumpControls = false; // print every control's state at the end
+    int reopen = 0;            // close and reopen the editor this many times while playing
 };
 
 // Thrown by Fail to end the command with one clear line on stderr and kExitUsage.

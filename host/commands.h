@@ -6,3 +6,4 @@
 int CommandMeasure(const Options& o);
 int CommandInfo(const Options& o);
 int CommandState(const Options& o);
+int CommandShow(const Options& o);

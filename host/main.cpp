@@ -6,6 +6,7 @@
 //   nivolux info
 //   nivolux state save FILE [--set "NAME=VALUE"]...
 //   nivolux state load FILE
+//   nivolux show FILE [--set "NAME=VALUE"]... [--exit-at-end] [--screenshot OUT.png]
 //   (every command takes --plugin PATH; the default is the bundle installed beside the
 //   program, else the bundle of this build)
 
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
             return CommandInfo(o);
         if (o.command == "state")
             return CommandState(o);
-        Fail("unknown command '" + o.command + "' (measure, info or state)");
+        if (o.command == "show")
+            return CommandShow(o);
+        Fail("unknown command '" + o.command + "' (measure, info, state or show)");
     } catch (const UsageError& e) {
         PrintError(e.message);
         return kExitUsage;

@@ -459,12 +459,15 @@ void Vst3Host::TakeEdits(std::vector<RecordedEdit>& edits) {
     mEdits.clear();
 }
 
+IPlugView* Vst3Host::CreateEditorView() {
+    return mController ? mController->createView(kEditorViewType) : nullptr;
+}
+
 void Vst3Host::CollectHandlerEdits() {
-    for (const vst3host::Edit& e : mHandler.edits)
+    for (const vst3host::Edit& e : mHandler.TakeEdits())
         if (e.kind == 'p')
             if (const int index = IndexOf(e.id); index >= 0)
                 mEdits.push_back({mRunLoop.NowSec(), index, e.value});
-    mHandler.edits.clear();
 }
 
 int Vst3Host::IndexOf(ParamID id) const {

@@ -48,6 +48,14 @@ public:
     bool SetState(const std::vector<uint8_t>& bytes, std::string& error) override;
     void TakeEdits(std::vector<RecordedEdit>& edits) override;
 
+    // The plug-in's editor view, asked for as a host asks (createView "editor"); nullptr when
+    // the plug-in has none. The caller releases it.
+    vst3::IPlugView* CreateEditorView();
+    // The run loop that holds the plug-in's timers and watched descriptors. Whoever drives the
+    // host decides when its time passes: AdvanceIdle moves it with the audio, a host with a
+    // window moves it with the wall clock.
+    vst3host::RunLoop& GetRunLoop() { return mRunLoop; }
+
 private:
     bool LoadModule(const std::string& path, std::string& error);
     bool CreateInstance(std::string& error);

@@ -18,6 +18,7 @@
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/igraphics_win.h"
 #include "framework/os.h"
+#include "support/xvfb.h"
 
 // Last: Xlib's macros (Bool, None, ...) would clash with the names above.
 #include <X11/Xlib.h>
@@ -31,52 +32,6 @@ extern "C" const char* __lsan_default_suppressions() {
 using namespace testeditor;
 
 namespace {
-
-// A private X server on a display it picks itself.
-class Xvfb {
-public:
-    bool Start() {
-        const std::string program = FindProgram("Xvfb");
-        if (program.empty())
-            return false;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        mPid = fork();
-        if (mPid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (mPid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        mDisplay = ":" + number;
-        return true;
-    }
-    ~Xvfb() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return mDisplay; }
-
-private:
-    pid_t mPid = -1;
-    std::string mDisplay;
-};
 
 template <class Pred> bool PumpUntil(IGraphicsWin& g, Pred done, int timeoutMs = 3000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -107,7 +62,7 @@ unsigned long WindowPixel(::Display* d, Window w, int x, int y) {
 TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
     if (FindProgram("xdotool").empty())
         GTEST_SKIP() << "xdotool is not installed";
-    Xvfb server;
+    testsupport::Xvfb server;
     if (!server.Start())
         GTEST_SKIP() << "Xvfb is not installed or did not start";
     setenv("DISPLAY", server.Display().c_str(), 1);

@@ -1,0 +1,192 @@
+// nivolux show: the plug-in's editor in a window of its own while a file plays through the
+// plug-in at the pace of real time, as in a host: the audio on a thread of its own, the
+// editor, its timers and the plug-in's idle timer on the main thread's run loop.
+
+#include "host/audio_file.h"
+#include "host/commands.h"
+#include "host/editor_window.h"
+#include "host/param_setting.h"
+#include "host/vst3_host.h"
+#include "vst3/vst3_editor_probe.h"
+#include "vst3/vst3_unknown.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kWindowTitle = "Nivolux5nogpu";
+// After the last block, the editor keeps running this long so that it shows the final values
+// (the plug-in refreshes its read-outs every 100 ms).
+constexpr double kEndSettleSec = 0.3;
+// The longest the loop sleeps without looking at the window.
+constexpr int kMaxWaitMs = 20;
+// With --reopen, the editor is closed and opened again this often while the file plays.
+constexpr double kReopenIntervalSec = 0.1;
+
+// Plays the file through the host in real time on its own thread.
+class Player {
+public:
+    Player(Vst3Host& host, AudioFileReader& reader, int block)
+        : mHost(host), mReader(reader), mBlock(block) {}
+    ~Player() { Stop(); }
+
+    void Start() {
+        mThread = std::thread([this] { Run(); });
+    }
+    void Stop() {
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+    bool Finished() const { return mFinished.load(); }
+
+private:
+    void Run() {
+        std::vector<std::vector<double>> audio;
+        std::vector<RecordedEdit> edits;
+        const auto start = Clock::now();
+        int64_t done = 0;
+        while (!mStop.load()) {
+            const int n = mReader.Read(audio, mBlock);
+            if (n <= 0)
+                break;
+            mHost.Process(audio, n);
+            mHost.TakeEdits(edits); // nobody reads them here; keep memory flat
+            done += n;
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(done / mReader.SampleRate())));
+        }
+        mFinished.store(true);
+    }
+
+    Vst3Host& mHost;
+    AudioFileReader& mReader;
+    int mBlock;
+    std::thread mThread;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mFinished{false};
+};
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the timers that are due, then waits until the next one is due, the window or a
+// watched descriptor has something, or kMaxWaitMs has passed.
+void RunOnce(vst3host::RunLoop& loop, EditorWindow& window, Clock::time_point start) {
+    loop.RunTimers(SecondsSince(start));
+    double nextDue = SecondsSince(start) + kMaxWaitMs / 1000.0;
+    for (const auto& t : loop.timers)
+        nextDue = std::min(nextDue, t.dueSec);
+    const int waitMs =
+        std::max(0, static_cast<int>((nextDue - SecondsSince(start)) * 1000.0 + 0.5));
+    std::vector<pollfd> fds{{window.Fd(), POLLIN, 0}};
+    for (const auto& w : loop.watches)
+        fds.push_back({w.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), waitMs) <= 0)
+        return;
+    // A handler may unregister watches; serve a copy.
+    const std::vector<vst3host::RunLoop::Watch> watches = loop.watches;
+    for (size_t i = 1; i < fds.size(); ++i)
+        if (fds[i].revents != 0)
+            for (const auto& w : watches)
+                if (w.fd == fds[i].fd)
+                    w.handler->onFDIsSet(w.fd);
+}
+
+vst3::IPlugView* OpenView(Vst3Host& host, EditorWindow& window) {
+    vst3::IPlugView* view = host.CreateEditorView();
+    if (!view)
+        Fail("the plug-in has no editor (is HasUI=0 in its plugin.ini?)");
+    std::string error;
+    if (!window.Open(view, kWindowTitle, error)) {
+        view->release();
+        Fail(error);
+    }
+    return view;
+}
+
+void WriteResults(vst3::IPlugView* view, const Options& o) {
+    auto* probe = iplug::vst3unknown::Query<iplug::IEditorProbe>(view);
+    if (!probe) {
+        if (!o.screenshot.empty() || o.dumpControls)
+            Fail("the editor does not show its controls to this host");
+        return;
+    }
+    if (!o.screenshot.empty() && probe->writeImage(o.screenshot.c_str()) != vst3::kResultOk) {
+        probe->release();
+        Fail("cannot write the screenshot '" + o.screenshot + "'");
+    }
+    if (o.dumpControls) {
+        std::string text(static_cast<size_t>(std::max(0, probe->describeControls(nullptr, 0))) + 1,
+                         '\0');
+        probe->describeControls(text.data(), static_cast<int32_t>(text.size()));
+        std::fputs(text.c_str(), stdout);
+    }
+    probe->release();
+}
+
+} // namespace
+
+int CommandShow(const Options& o) {
+    if (o.files.size() != 1)
+        Fail("show takes one audio file");
+    const std::string& file = o.files[0];
+    std::string error;
+    AudioFileReader reader;
+    if (!reader.Open(file, error))
+        Fail(error);
+
+    Vst3Host host;
+    EditorWindow window(host.GetRunLoop());
+    // Without a display nothing else is worth loading.
+    if (!window.Connect(error))
+        Fail(error);
+    if (!host.Load(o.plugin, error))
+        Fail(error);
+    for (const auto& s : o.sets)
+        ApplySetting(host, s);
+    if (!host.Start(reader.SampleRate(), reader.Channels(), o.block, error))
+        Fail("'" + file + "': " + error);
+
+    vst3::IPlugView* view = OpenView(host, window);
+    Player player(host, reader, o.block);
+    const auto start = Clock::now();
+    player.Start();
+    int reopens = 0;
+    double nextReopen = kReopenIntervalSec;
+    double finishedAt = -1.0;
+    while (window.HandleEvents()) {
+        RunOnce(host.GetRunLoop(), window, start);
+        const double now = SecondsSince(start);
+        if (reopens < o.reopen && now >= nextReopen) {
+            window.Close();
+            view->release();
+            view = OpenView(host, window);
+            ++reopens;
+            nextReopen = now + kReopenIntervalSec;
+        }
+        if (finishedAt < 0.0 && player.Finished())
+            finishedAt = now;
+        if (o.exitAtEnd && finishedAt >= 0.0 && reopens >= o.reopen &&
+            now - finishedAt >= kEndSettleSec)
+            break;
+    }
+    player.Stop();
+    WriteResults(view, o);
+    window.Close();
+    view->release();
+    host.Stop();
+    return 0;
+}
