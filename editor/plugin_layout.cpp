@@ -7,10 +7,13 @@
 #include "editor/editor_styles.h"
 #include "editor/ib_bitmap_control_vx.h"
 #include "editor/ib_corner_resizer_control_vx.h"
+#include "editor/ib_info_menu_vx.h"
 #include "editor/ib_meter_control_vx.h"
 #include "editor/ib_popup_menu_vx.h"
+#include "editor/ib_preset_menu_vx.h"
 #include "editor/ib_push_control_vx.h"
 #include "editor/ib_switch_control_vx.h"
+#include "editor/ib_update_control_vx.h"
 #include "editor/iv_click_control_hidden_menu_vx.h"
 #include "editor/iv_parameter_control_hidden_vx.h"
 #include "editor/iv_parameter_control_vx.h"
@@ -23,6 +26,7 @@ using namespace iplug::igraphics;
 namespace {
 
 constexpr double kValueBoxGearing = 16.0;
+constexpr int kShownPresetNameChars = 19;
 
 // Parameters that no visible control shows, each bound to an invisible control so that it
 // still receives its value: the editor-only settings and the output parameters.
@@ -254,8 +258,25 @@ void Nivolux5nogpu::BuildEditorLayout(IGraphics* ui) {
     idx.peakLabel = attach(new IBBitmapControlVx(592, 93, load("meterlabelpk.png")));
     idx.truePeakLabel = attach(new IBBitmapControlVx(592, 93, load("meterlabeltp.png")));
 
+    std::vector<iplug::IParam*> editorOnly;
+    for (int i = 0; i < mEditorOnlyParams.GetSize(); ++i)
+        editorOnly.push_back(mEditorOnlyParams.Get(i));
+    attach(new IBInfoMenuVx(7, 7, load("pluginmenu.png"), kActionAbout, kActionVersionCheck,
+                            GetDataFolder(), ChangelogURL(), kToggleTooltips, kActionResetScale,
+                            kActionSmallestScale, {kTruePeak, kNoResetOnSync, kNoOutputLink},
+                            editorOnly, mFirstEditorOnlyAction),
+           "Plugin menu and info", nullptr, nullptr, kTagInfoMenu);
+    attach(new IBPresetMenuVx(*this, R(235, 7, 240, 24), R(235, 7, 184, 24), R(239, 7, 158, 24),
+                              styles.presetName, 423, 7, load("button_previous.png"), 451, 7,
+                              load("button_next.png"), kActionLoadPreset, kActionSavePreset,
+                              kActionSaveDefault, kActionRebuildUserPresets, GetDataFolder(), "nxp",
+                              kShownPresetNameChars),
+           "Preset menu", nullptr, nullptr, kTagPresetMenu);
     attach(new IVClickControlHiddenMenuVx(R(485, 7, 130, 25), kActionHiddenClick), nullptr, nullptr,
-           nullptr, 0);
+           nullptr, kTagHiddenClickArea);
+    idx.updateIcon = AttachControlIndex(
+        ui, new IBUpdateControlVx(601, 7, load("iconupdateavailable.png"), kActionVersionCheck),
+        kNoTag, "");
 
     attach(new IBPopupMenuVx(13, 69, kType, load("pluginmode.png")),
            "Measurement type: RMS/EBU/DIAL");

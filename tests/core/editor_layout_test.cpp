@@ -73,7 +73,7 @@ const ControlCase kControlCases[] = {
     {32, Kind::Other, 7, 7, 24, 24, kNoParameter, "Plugin menu and info", 1, nullptr},
     {33, Kind::Other, 235, 7, 240, 24, kNoParameter, "Preset menu", 3, nullptr},
     {34, Kind::ClickArea, 485, 7, 130, 25, kNoParameter, "", 0, nullptr},
-    {35, Kind::Other, 601, 7, 12, 24, kNoParameter, "", kNoTag, nullptr},
+    {35, Kind::Other, 601, 7, 12, 24, kNoParameter, "Click to check for updates", kNoTag, nullptr},
     {36, Kind::Popup, 13, 69, 32, 18, kType, "Measurement type: RMS/EBU/DIAL", kNoTag, nullptr},
     {37, Kind::Switch, 53, 69, 32, 18, kSync, "Sync measurement with DAW start/stop", kNoTag,
      nullptr},
