@@ -130,8 +130,22 @@ bool Write(const std::string& folder, const std::string& fileName, int frames, i
 constexpr double kBarHeight = 216.0;
 double BarY(double db) { return (12.0 - db) / 72.0 * kBarHeight; }
 
-void Background(cairo_t* cr, double w, double h, const std::string& title, Rgb accent,
-                Rgb readout) {
+// A caption over a control or a read-out: its right or centre edge, width and text.
+struct Caption {
+    double x, w;
+    const char* text;
+};
+
+// The captions of one measurement type: over the controls of its settings row (centred), and
+// over its read-outs (right-aligned with the read-out's unit, row by row).
+struct TypeCaptions {
+    std::vector<Caption> controls;
+    std::vector<Caption> upperReadouts;
+    std::vector<Caption> lowerReadouts;
+};
+
+void Background(cairo_t* cr, double w, double h, const std::string& title, Rgb accent, Rgb readout,
+                const TypeCaptions& captions) {
     cairo_pattern_t* grad = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgb(grad, 0, kPanelLight.r, kPanelLight.g, kPanelLight.b);
     cairo_pattern_add_color_stop_rgb(grad, 1, kPanel.r, kPanel.g, kPanel.b);
@@ -152,15 +166,14 @@ void Background(cairo_t* cr, double w, double h, const std::string& title, Rgb a
     Text(cr, "NIVOLUX", 40, 7, 120, 24, 15, kPresetGrey, true, Align::kLeft);
     Text(cr, title, 130, 7, 100, 24, 11, accent, true, Align::kLeft);
 
-    // Captions above the control row.
-    const struct {
-        double x, w;
-        const char* text;
-    } captions[] = {{13, 32, "TYPE"},    {53, 32, "SYNC"},   {93, 32, "AUTO"},  {133, 48, "CHAN"},
-                    {185, 80, "GAIN"},   {269, 80, "REF"},   {357, 32, "OFFS"}, {397, 48, "MODE"},
-                    {449, 80, "WINDOW"}, {533, 64, "FILTER"}};
-    for (const auto& c : captions)
+    // Captions above the control row and above the read-outs (the panels start at y = 136
+    // and 244; the values sit 6 units lower).
+    for (const Caption& c : captions.controls)
         Text(cr, c.text, c.x, 52, c.w, 14, 8, kLabelGrey);
+    for (const Caption& c : captions.upperReadouts)
+        Text(cr, c.text, c.x - c.w, 121, c.w, 14, 8, kLabelGrey, true, Align::kRight);
+    for (const Caption& c : captions.lowerReadouts)
+        Text(cr, c.text, c.x - c.w, 229, c.w, 14, 8, kLabelGrey, true, Align::kRight);
 
     // Read-out panels (two rows) and the meter bay.
     for (double y : {136.0, 244.0}) {
@@ -255,17 +268,46 @@ int main(int argc, char** argv) {
         return 1;
 
     bool ok = true;
+    // Every type has the type, sync and automation switches, a channel configuration, gain,
+    // reference and offset; only RMS has a mode and a filter, only RMS and DIAL a window.
+    const std::vector<Caption> common = {{13, 32, "TYPE"},  {53, 32, "SYNC"},  {93, 32, "AUTO"},
+                                         {133, 48, "CHAN"}, {185, 80, "GAIN"}, {269, 80, "REF"},
+                                         {357, 32, "OFFS"}};
+    auto with = [&common](std::vector<Caption> more) {
+        std::vector<Caption> all = common;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const TypeCaptions rms{
+        with({{397, 48, "MODE"}, {449, 80, "WINDOW"}, {533, 64, "FILTER"}}),
+        {{131, 110, "INTEGRATED"}, {251, 110, "MOMENTARY"}, {371, 110, "MOMENTARY MAX"}},
+        {{131, 110, "PEAK MAX"}, {251, 110, "TRUE PEAK MAX"}, {371, 110, "CREST FACTOR"}}};
+    const TypeCaptions ebu{
+        with({}),
+        {{131, 110, "INTEGRATED"}, {251, 110, "SHORT-TERM"}, {371, 110, "SHORT-TERM MAX"}},
+        {{100, 80, "MOMENTARY"},
+         {191, 84, "MOMENTARY MAX"},
+         {281, 84, "TRUE PEAK MAX"},
+         {371, 84, "RANGE (LRA)"}}};
+    const TypeCaptions dial{
+        with({{449, 80, "S-WINDOW"}}),
+        {{131, 110, "INTEGRATED"}, {251, 110, "S-WINDOW"}, {371, 110, "S-WINDOW MAX"}},
+        {{100, 80, "SPEECH LRA"},
+         {191, 84, "SPEECH"},
+         {281, 84, "TRUE PEAK MAX"},
+         {371, 84, "RANGE (LRA)"}}};
     const struct {
         const char* file;
         const char* title;
         Rgb accent, readout;
-    } backgrounds[] = {{"background0.png", "RMS", kCream, kCream},
-                       {"background3.png", "RMS  Leq(M)", kSand, kCream},
-                       {"background1.png", "EBU R128", kCream, kCream},
-                       {"background2.png", "DIALOGUE", kCyan, kCyan}};
+        const TypeCaptions& captions;
+    } backgrounds[] = {{"background0.png", "RMS", kCream, kCream, rms},
+                       {"background3.png", "RMS  Leq(M)", kSand, kCream, rms},
+                       {"background1.png", "EBU R128", kCream, kCream, ebu},
+                       {"background2.png", "DIALOGUE", kCyan, kCyan, dial}};
     for (const auto& b : backgrounds)
         ok &= Write(out, b.file, 1, 616, 352, [&](cairo_t* cr, int, double w, double h) {
-            Background(cr, w, h, b.title, b.accent, b.readout);
+            Background(cr, w, h, b.title, b.accent, b.readout, b.captions);
         });
     ok &= Write(out, "meterlabelpk.png", 1, 22, 222,
                 [](cairo_t* cr, int, double w, double) { MeterLabel(cr, w, "PK"); });
