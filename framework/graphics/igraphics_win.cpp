@@ -103,9 +103,16 @@ void IGraphicsWin::CloseWindow() {
     if (!p.display)
         return;
     if (p.surface) {
+        // cairo keeps per-connection state in the surface's device; finishing it frees that
+        // state now, while the connection is still open.
+        cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(p.surface));
         cairo_surface_finish(p.surface);
         cairo_surface_destroy(p.surface);
         p.surface = nullptr;
+        if (device) {
+            cairo_device_finish(device);
+            cairo_device_destroy(device);
+        }
     }
     if (p.handCursor)
         XFreeCursor(p.display, p.handCursor);

@@ -35,9 +35,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Xlib keeps per-connection data that it never frees; so do the plug-in's and the host's
-// connections inside nivolux.
-constexpr const char* kLeakSuppressions = "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
+// Xlib keeps per-connection data that it never frees, for the plug-in's and the host's
+// connections inside nivolux alike; and cairo's X11 backend forgets the record of a
+// connection's last shared-memory upload when the connection closes (32 bytes).
+constexpr const char* kLeakSuppressions = "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n"
+                                          "leak:IGraphicsWin::PlatformPresent\n";
 
 struct Control {
     bool shown = false;
@@ -118,6 +120,14 @@ protected:
             setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
             setenv("HOME", Path("data").c_str(), 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + Path("lsan.supp")).c_str(), 1);
+            // Full stacks through the system libraries, which have no frame pointers, so that
+            // the suppressions can name the caller.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS",
+                   ((asan && *asan ? std::string(asan) + ":" : std::string()) +
+                    "fast_unwind_on_malloc=0")
+                       .c_str(),
+                   1);
             if (withDisplay)
                 setenv("DISPLAY", mServer.Display().c_str(), 1);
             else
@@ -325,7 +335,11 @@ TEST_P(ShowReadoutTest, ReadoutsAfterTheFileAgreeWithMeasure) {
 INSTANTIATE_TEST_SUITE_P(TypesAndScales, ShowReadoutTest,
                          ::testing::Values(ReadoutCase{0, 100}, ReadoutCase{1, 100},
                                            ReadoutCase{2, 100}, ReadoutCase{0, 200},
-                                           ReadoutCase{1, 200}, ReadoutCase{2, 200}));
+                                           ReadoutCase{1, 200}, ReadoutCase{2, 200}),
+                         [](const ::testing::TestParamInfo<ReadoutCase>& info) {
+                             return std::string(kTypes[info.param.type].type) + "_" +
+                                    std::to_string(info.param.scalePercent);
+                         });
 
 // Indices of the controls that each type alone shows (its background and its own controls);
 // the strips' bars and lights are shared by RMS and EBU.
@@ -373,7 +387,11 @@ TEST_P(ShowTypeSwitchTest, TypePopupSwitchesAndOnlyTheActiveGroupShows) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, ShowTypeSwitchTest,
                          ::testing::Values(SwitchCase{"RMS", 1}, SwitchCase{"EBU", 2},
-                                           SwitchCase{"DIAL", 0}));
+                                           SwitchCase{"DIAL", 0}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
+                             return std::string(info.param.from) + "_to_" +
+                                    kTypes[info.param.item].type;
+                         });
 
 TEST_F(ShowTest, CornerDragScalesTheWindowAndTheGUIScale) {
     Start({"show", kExample, "--dump-controls"});
