@@ -7,7 +7,7 @@ packages=(
     libcairo2-dev libpixman-1-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev libx11-dev
     libtinyxml-dev libsndfile1-dev libebur128-dev
     fonts-roboto fonts-dejavu-core fonts-dejavu-extra fonts-dseg
-    xvfb xauth xdotool x11-utils espeak-ng sox ardour
+    xvfb xauth xdotool x11-utils imagemagick espeak-ng sox ardour
 )
 missing=()
 for p in "${packages[@]}"; do
