@@ -25,6 +25,20 @@ void PrintUsage(FILE* out) {
                out);
 }
 
+namespace {
+
+// The value of an option that takes a whole number from lo to hi; Fail for anything else.
+int WholeNumber(const std::string& option, const std::string& text, long lo, long hi) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || n < lo || n > hi)
+        Fail(option + " takes a whole number from " + std::to_string(lo) + " to " +
+             std::to_string(hi) + ", not '" + text + "'");
+    return static_cast<int>(n);
+}
+
+} // namespace
+
 Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
     Options o;
     o.plugin = defaultPlugin;
@@ -56,14 +70,9 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
             if (end == t.c_str() || *end != '\0' || !(sec >= 0.0))
                 Fail("--set-at takes a time in seconds and \"NAME=VALUE\", not '" + t + "'");
             o.timedSets.emplace_back(sec, value(i));
-        } else if (a == "--block") {
-            const std::string v = value(i);
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || n < 1 || n > 65536)
-                Fail("--block takes a whole number from 1 to 65536, not '" + v + "'");
-            o.block = static_cast<int>(n);
-        } else if (a == "--json")
+        } else if (a == "--block")
+            o.block = WholeNumber(a, value(i), 1, 65536);
+        else if (a == "--json")
             o.json = true;
         else if (a == "--automation")
             o.automationPath = path(i);
@@ -76,17 +85,12 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
         else if (a == "--exit-at-end")
             o.exitAtEnd = true;
         else if (a == "--screenshot")
-            o.screenshot = value(i);
+            o.screenshot = path(i);
         else if (a == "--dump-controls")
             o.dumpControls = true;
-        else if (a == "--reopen") {
-            const std::string v = value(i);
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || n < 0 || n > 1000)
-                Fail("--reopen takes a whole number from 0 to 1000, not '" + v + "'");
-            o.reopen = static_cast<int>(n);
-        } else if (a.size() > 1 && a[0] == '-' && a != "-")
+        else if (a == "--reopen")
+            o.reopen = WholeNumber(a, value(i), 0, 1000);
+        else if (a.size() > 1 && a[0] == '-' && a != "-")
             Fail("unknown option '" + a + "'");
         else if (o.command == "state" && o.subcommand.empty())
             o.subcommand = a;

@@ -98,15 +98,6 @@ bool EditorWindow::HandleEvents() {
 
 int EditorWindow::Fd() const { return mDisplay ? ConnectionNumber(mDisplay) : -1; }
 
-tresult EditorWindow::queryInterface(const TUID iid, void** obj) {
-    if (obj && iid && UidEquals(iid, IRunLoop::kIid.bytes)) {
-        mLoop.addRef();
-        *obj = static_cast<IRunLoop*>(&mLoop);
-        return kResultOk;
-    }
-    return Unowned<IPlugFrame>::queryInterface(iid, obj);
-}
-
 // The plug-in changed its editor's size (a new GUI scale): the window follows, then the view
 // is told the size it now has.
 tresult EditorWindow::resizeView(IPlugView* view, ViewRect* newSize) {
@@ -119,5 +110,5 @@ tresult EditorWindow::resizeView(IPlugView* view, ViewRect* newSize) {
     mHeight = h;
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
     XFlush(mDisplay);
-    return view->onSize(newSize);
+    return PlugFrame::resizeView(view, newSize);
 }

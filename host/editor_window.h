@@ -1,16 +1,15 @@
 #pragma once
 
-#include "host/vst3/run_loop.h"
-#include "host/vst3/unowned.h"
+#include "host/vst3/plug_frame.h"
 
 #include <string>
 
 // A top-level X11 window that holds a plug-in's editor view as a host's plug-in window does:
-// the view is attached with the window's id, its size follows the view's resize requests, and
-// the frame offers the host's run loop for the view's timers and descriptors.
-class EditorWindow final : public vst3host::Unowned<vst3::IPlugFrame> {
+// the view is attached with the window's id, the window's size follows the view's resize
+// requests, and the frame offers the host's run loop for the view's timers and descriptors.
+class EditorWindow final : public vst3host::PlugFrame {
 public:
-    explicit EditorWindow(vst3host::RunLoop& loop) : mLoop(loop) {}
+    explicit EditorWindow(vst3host::RunLoop& loop) : PlugFrame(loop) {}
     ~EditorWindow();
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
@@ -31,11 +30,9 @@ public:
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
 
-    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
     vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) override;
 
 private:
-    vst3host::RunLoop& mLoop;
     struct _XDisplay* mDisplay = nullptr;
     unsigned long mWindow = 0;
     unsigned long mDeleteAtom = 0;

@@ -5,8 +5,8 @@
 
 #include "host/vst3/host_application.h"
 #include "host/vst3/memory_stream.h"
+#include "host/vst3/plug_frame.h"
 #include "host/vst3/run_loop.h"
-#include "host/vst3/unowned.h"
 #include "vst3/vst3_editor_probe.h"
 #include "vst3/vst3_entry.h"
 #include "vst3/vst3_unknown.h"
@@ -25,28 +25,6 @@ using namespace vst3;
 using iplug::vst3unknown::Query;
 
 constexpr ParamID kGUIScaleId = 0;
-
-// A host window's frame: records the resizes it is asked for, offers the run loop.
-class Frame final : public vst3host::Unowned<IPlugFrame> {
-public:
-    explicit Frame(vst3host::RunLoop& loop) : mLoop(loop) {}
-    tresult queryInterface(const TUID iid, void** obj) override {
-        if (UidEquals(iid, IRunLoop::kIid.bytes)) {
-            *obj = static_cast<IRunLoop*>(&mLoop);
-            mLoop.addRef();
-            return kResultOk;
-        }
-        return Unowned<IPlugFrame>::queryInterface(iid, obj);
-    }
-    tresult resizeView(IPlugView* view, ViewRect* newSize) override {
-        sizes.push_back(*newSize);
-        return view->onSize(newSize);
-    }
-    std::vector<ViewRect> sizes;
-
-private:
-    vst3host::RunLoop& mLoop;
-};
 
 class PlugView : public ::testing::Test {
 protected:
@@ -122,7 +100,7 @@ protected:
     Window parent = 0;
     vst3host::RunLoop loop;
     vst3host::HostApplication context{u"Test Host", &loop};
-    Frame frame{loop};
+    vst3host::PlugFrame frame{loop};
     IComponent* component = nullptr;
     IEditController* controller = nullptr;
 };

@@ -3,8 +3,8 @@
 
 #include "framework/graphics/igraphics_win.h"
 #include "framework/iplug_api_base.h"
+#include "host/vst3/plug_frame.h"
 #include "host/vst3/run_loop.h"
-#include "host/vst3/unowned.h"
 #include "vst3/vst3_component.h"
 
 #include <gtest/gtest.h>
@@ -40,23 +40,6 @@ protected:
     void OnUIClose() override { ++closes; }
 };
 
-class Frame final : public vst3host::Unowned<IPlugFrame> {
-public:
-    explicit Frame(vst3host::RunLoop& loop) : mLoop(loop) {}
-    tresult queryInterface(const TUID iid, void** obj) override {
-        if (UidEquals(iid, IRunLoop::kIid.bytes)) {
-            *obj = static_cast<IRunLoop*>(&mLoop);
-            mLoop.addRef();
-            return kResultOk;
-        }
-        return Unowned<IPlugFrame>::queryInterface(iid, obj);
-    }
-    tresult resizeView(IPlugView*, ViewRect*) override { return kResultOk; }
-
-private:
-    vst3host::RunLoop& mLoop;
-};
-
 struct Editor {
     Editor() {
         auto owned = std::make_unique<EditorPlug>();
@@ -74,7 +57,7 @@ TEST(Vst3View, OneViewOfTheEditorSizeForX11Windows) {
     EXPECT_EQ(controller->createView("other"), nullptr);
     IPlugView* view = controller->createView(kEditorViewType);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(e.plug->layouts, 0); // the layout waits for the window
+    EXPECT_EQ(e.plug->layouts, 0);                       // the layout waits for the window
     EXPECT_EQ(controller->createView(nullptr), nullptr); // one at a time
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
@@ -101,7 +84,7 @@ TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
     XSync(display, False);
 
     vst3host::RunLoop loop;
-    Frame frame(loop);
+    vst3host::PlugFrame frame(loop);
     {
         Editor e;
         IPlugView* view = static_cast<IEditController*>(e.object)->createView(kEditorViewType);
