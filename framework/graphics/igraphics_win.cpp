@@ -137,10 +137,12 @@ void IGraphicsWin::OnTimer() {
 
 void IGraphicsWin::HandleEvents() {
     Impl& p = *mImpl;
-    const float s = GetDrawScale();
     while (p.display && XPending(p.display) > 0) {
         XEvent e;
         XNextEvent(p.display, &e);
+        // Pixels to design units at the scale of now: an event before this one may have
+        // rescaled the editor (a corner drag does on every move).
+        const float s = GetDrawScale();
         switch (e.type) {
         case Expose:
             if (e.xexpose.count == 0)
