@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,12 +149,13 @@ int CommandShow(const Options& o) {
     if (!reader.Open(file, error))
         Fail(error);
 
-    Vst3Host host;
+    const std::unique_ptr<PluginHost> plugin = OpenPlugin(o.plugin);
+    auto* vst3 = dynamic_cast<Vst3Host*>(plugin.get());
+    if (!vst3)
+        Fail("show opens the editor of a VST3 bundle; '" + o.plugin + "' is not one");
+    Vst3Host& host = *vst3;
     EditorWindow window(host.GetRunLoop());
-    // Without a display nothing else is worth loading.
     if (!window.Connect(error))
-        Fail(error);
-    if (!host.Load(o.plugin, error))
         Fail(error);
     for (const auto& s : o.sets)
         ApplySetting(host, s);
