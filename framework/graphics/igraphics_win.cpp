@@ -184,8 +184,15 @@ void IGraphicsWin::HandleEvents() {
             break;
         }
         case MotionNotify: {
-            // Only the newest position of a burst of motion counts.
-            while (XCheckTypedWindowEvent(p.display, p.window, MotionNotify, &e)) {
+            // Only the newest of the moves queued one after the other counts. A move queued
+            // after a press or a release stays behind it: taken early, it would be a drag
+            // before the press, and the drag after the press would be lost.
+            XEvent next;
+            while (XPending(p.display) > 0) {
+                XPeekEvent(p.display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != p.window)
+                    break;
+                XNextEvent(p.display, &e);
             }
             const XMotionEvent& m = e.xmotion;
             const int dx = m.x - p.lastX, dy = m.y - p.lastY;
