@@ -7,6 +7,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,10 @@ namespace iplug::igraphics {
 struct IGraphicsWin::Impl {
     Display* display = nullptr;
     Window window = 0;
+    Visual* visual = nullptr;
+    // The back buffer goes to the window as it is (XPutImage) when the window stores pixels
+    // the way cairo's image surfaces do; through cairo's X11 surface otherwise.
+    GC gc = nullptr;
     cairo_surface_t* surface = nullptr;
     Cursor handCursor = 0;
     Cursor blankCursor = 0;
@@ -35,6 +40,15 @@ namespace {
 
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;
+
+// True when the visual's pixels are cairo's ARGB32 pixels without alpha: 24-bit true colour
+// with red, green and blue in that order from the top byte, in the server's byte order that
+// matches ours (x86-64 is little-endian).
+bool TakesCairoPixels(Display* display, Visual* visual, int depth) {
+    return visual != nullptr && visual->c_class == TrueColor && depth == 24 &&
+           visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+           visual->blue_mask == 0x0000FF && ImageByteOrder(display) == LSBFirst;
+}
 
 IMouseMod ModFromState(unsigned state, unsigned button) {
     IMouseMod mod;
@@ -84,8 +98,11 @@ bool IGraphicsWin::OpenWindow(void* parent) {
     XSelectInput(p.display, p.window,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      LeaveWindowMask | EnterWindowMask | KeyPressMask | StructureNotifyMask);
-    p.surface =
-        cairo_xlib_surface_create(p.display, p.window, DefaultVisual(p.display, screen), pw, ph);
+    p.visual = DefaultVisual(p.display, screen);
+    if (TakesCairoPixels(p.display, p.visual, DefaultDepth(p.display, screen)))
+        p.gc = XCreateGC(p.display, p.window, 0, nullptr);
+    else
+        p.surface = cairo_xlib_surface_create(p.display, p.window, p.visual, pw, ph);
     p.handCursor = XCreateFontCursor(p.display, XC_hand2);
     static char empty[1] = {0};
     Pixmap blank = XCreateBitmapFromData(p.display, p.window, empty, 1, 1);
@@ -102,6 +119,8 @@ void IGraphicsWin::CloseWindow() {
     Impl& p = *mImpl;
     if (!p.display)
         return;
+    if (p.gc)
+        XFreeGC(p.display, p.gc);
     if (p.surface) {
         // cairo keeps per-connection state in the surface's device; finishing it frees that
         // state now, while the connection is still open.
@@ -258,7 +277,8 @@ void IGraphicsWin::PlatformResize(int pixelW, int pixelH) {
         return;
     XResizeWindow(p.display, p.window, static_cast<unsigned>(pixelW),
                   static_cast<unsigned>(pixelH));
-    cairo_xlib_surface_set_size(p.surface, pixelW, pixelH);
+    if (p.surface)
+        cairo_xlib_surface_set_size(p.surface, pixelW, pixelH);
     XFlush(p.display);
 }
 
@@ -281,11 +301,33 @@ void IGraphicsWin::PlatformHideCursor(bool hide) {
 
 void IGraphicsWin::PlatformPresent(const IRECT& region) {
     Impl& p = *mImpl;
-    if (!p.surface || !GetBackBuffer())
+    cairo_surface_t* buffer = GetBackBuffer();
+    if ((!p.gc && !p.surface) || !buffer)
         return;
     const double s = GetDrawScale();
-    cairo_t* cr = cairo_create(p.surface);
     const double x0 = std::floor(region.L * s), y0 = std::floor(region.T * s);
+    if (p.gc) {
+        cairo_surface_flush(buffer);
+        const int bw = cairo_image_surface_get_width(buffer);
+        const int bh = cairo_image_surface_get_height(buffer);
+        const int left = std::clamp(static_cast<int>(x0), 0, bw);
+        const int top = std::clamp(static_cast<int>(y0), 0, bh);
+        const int right = std::clamp(static_cast<int>(std::ceil(region.R * s)), left, bw);
+        const int bottom = std::clamp(static_cast<int>(std::ceil(region.B * s)), top, bh);
+        XImage* image = XCreateImage(p.display, p.visual, 24, ZPixmap, 0,
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(buffer)),
+                                     static_cast<unsigned>(bw), static_cast<unsigned>(bh), 32,
+                                     cairo_image_surface_get_stride(buffer));
+        if (!image)
+            return;
+        XPutImage(p.display, p.window, p.gc, image, left, top, left, top,
+                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
+        image->data = nullptr; // the pixels are the back buffer's
+        XDestroyImage(image);
+        XFlush(p.display);
+        return;
+    }
+    cairo_t* cr = cairo_create(p.surface);
     cairo_rectangle(cr, x0, y0, std::ceil(region.R * s) - x0, std::ceil(region.B * s) - y0);
     cairo_clip(cr);
     cairo_set_source_surface(cr, GetBackBuffer(), 0, 0);
