@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +37,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Xlib keeps per-connection data that it never frees, for the plug-in's and the host's
-// connections inside nivolux alike; and cairo's X11 backend forgets the record of a
-// connection's last shared-memory upload when the connection closes (32 bytes).
-constexpr const char* kLeakSuppressions = "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n"
-                                          "leak:IGraphicsWin::PlatformPresent\n";
+// connections inside nivolux alike.
+constexpr const char* kLeakSuppressions = "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
 
 struct Control {
     bool shown = false;
@@ -117,17 +116,10 @@ protected:
     void Start(const std::vector<std::string>& args, bool withDisplay = true) {
         mPid = fork();
         if (mPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that is killed
             setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
             setenv("HOME", Path("data").c_str(), 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + Path("lsan.supp")).c_str(), 1);
-            // Full stacks through the system libraries, which have no frame pointers, so that
-            // the suppressions can name the caller.
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            setenv("ASAN_OPTIONS",
-                   ((asan && *asan ? std::string(asan) + ":" : std::string()) +
-                    "fast_unwind_on_malloc=0")
-                       .c_str(),
-                   1);
             if (withDisplay)
                 setenv("DISPLAY", mServer.Display().c_str(), 1);
             else
@@ -201,7 +193,7 @@ protected:
     }
 
     void Xdotool(const std::vector<std::string>& args) {
-        std::string cmd = "DISPLAY=" + mServer.Display() + " xdotool";
+        std::string cmd = "DISPLAY=" + mServer.Display() + " timeout 20 xdotool";
         for (const auto& a : args)
             cmd += " " + a;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -4,6 +4,7 @@
 // ended with the object.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ public:
             return false;
         mPid = fork();
         if (mPid == 0) {
+            // A test that is killed (a time-out) takes its server along.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
