@@ -33,7 +33,7 @@ IBPresetMenuVx::IBPresetMenuVx(IPresetMenuHost& presets, const IRECT& bounds, co
     SetMouseDblAsSingleClick(true);
 }
 
-std::string IBPresetMenuVx::GetShownName() const {
+std::string IBPresetMenuVx::GetShownText() const {
     return ShortenTextMiddle(mPresets.GetCurrentPresetName(), mMaxNameLength);
 }
 
@@ -41,7 +41,7 @@ void IBPresetMenuVx::Draw(IGraphics& g) {
     g.DrawBitmapFrame(mPreviousBitmap, mPreviousArea, StateFrame(mPreviousBitmap, mPreviousPressed),
                       &mBlend);
     g.DrawBitmapFrame(mNextBitmap, mNextArea, StateFrame(mNextBitmap, mNextPressed), &mBlend);
-    const std::string shown = GetShownName();
+    const std::string shown = GetShownText();
     IText style = mText;
     if (mMouseIsOver)
         style.mFGColor = IColor(style.mFGColor.A, 255, 255, 255);

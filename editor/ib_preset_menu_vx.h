@@ -39,7 +39,7 @@ public:
     const std::string& GetDialogFolder() const { return mDialogFolder; }
     int GetFactoryIndex() const { return mFactoryIdx; }
     // The name as the strip shows it.
-    std::string GetShownName() const;
+    std::string GetShownText() const override;
     const iplug::igraphics::IPopupMenu& GetMenu() const { return mMenu; }
 
 private:

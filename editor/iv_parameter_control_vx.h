@@ -19,7 +19,7 @@ public:
     void SetValueFromUserInput(double value, int valIdx = 0) override;
 
     // The text the box shows: display text, then a blank and the unit when there is one.
-    std::string GetShownText() const;
+    std::string GetShownText() const override;
 
 private:
     double mDragValue = 0.0;  // unsnapped normalised value that a drag accumulates

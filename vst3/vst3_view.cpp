@@ -211,8 +211,7 @@ int32_t IPlugVST3View::describeControls(char* text, int32_t size) {
         std::snprintf(head, sizeof head, "%d\t%d\t%.6f\t", i, control->IsHidden() ? 0 : 1,
                       control->GetValue());
         lines += head;
-        if (const auto* t = dynamic_cast<const igraphics::ITextControl*>(control))
-            lines += t->GetStr();
+        lines += control->GetShownText();
         lines += '\n';
     }
     if (text != nullptr && size > 0) {

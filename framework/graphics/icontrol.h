@@ -57,6 +57,9 @@ public:
     virtual void OnResize() {}
     virtual void OnAttached() {}
     virtual bool IsHit(float x, float y) const { return mRECT.Contains(x, y); }
+    // The text the control shows (a label, a read-out, a value, a name); empty for one that
+    // shows none.
+    virtual std::string GetShownText() const { return {}; }
 
     // Marks the control for redrawing; with triggerAction the values are handed to the bound
     // parameters (through the editor delegate) and the action function runs.
@@ -173,6 +176,7 @@ public:
     void Draw(IGraphics& g) override;
     virtual void SetStr(const char* str);
     const char* GetStr() const { return mStr.c_str(); }
+    std::string GetShownText() const override { return mStr; }
 
 protected:
     std::string mStr;

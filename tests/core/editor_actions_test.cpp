@@ -189,7 +189,7 @@ TEST_F(EditorFixture, ListPresetsChangeOnlyTheMeasurementSettingsAndResetChanges
     EXPECT_DOUBLE_EQ(h.Value(kType), 1.0);
     EXPECT_DOUBLE_EQ(h.Value(kGUIScale), 2.0);
     EXPECT_DOUBLE_EQ(h.Value(kTruePeak), 0.0);
-    EXPECT_EQ(menu->GetShownName(), "LUFS EBU R128");
+    EXPECT_EQ(menu->GetShownText(), "LUFS EBU R128");
 
     // A user preset saved with other measurement settings is recalled the same way.
     h.SetFromHost(kEBURefLevel, -16.0);

@@ -370,7 +370,7 @@ TEST_F(PresetMenuFixture, ArrowsStepThroughTheFactoryPresetsAndStopAtBothEnds) {
     EXPECT_EQ(menu->GetFactoryIndex(), 2);
     h.Click(kPreviousX, kY);
     EXPECT_EQ(presets.restored.back(), "factory 1");
-    EXPECT_EQ(menu->GetShownName(), "EBU R128");
+    EXPECT_EQ(menu->GetShownText(), "EBU R128");
     EXPECT_TRUE(h.delegate.actions.empty());
 }
 
@@ -388,7 +388,7 @@ TEST_F(PresetMenuFixture, AfterAUserPresetTheArrowsStartFromTheFirstFactoryPrese
     h.Click(kNameX, kY);
     Pick(h, 10, 0); // "User" > "mine"
     EXPECT_EQ(menu->GetFactoryIndex(), 0);
-    EXPECT_EQ(menu->GetShownName(), "mine");
+    EXPECT_EQ(menu->GetShownText(), "mine");
     h.Click(kPreviousX, kY);
     h.Click(kNextX, kY);
     EXPECT_EQ(presets.restored,
@@ -522,7 +522,7 @@ TEST_F(PresetMenuDrawFixture, AnEmptyNameDrawsNothingAndTheTooltipNamesThePreset
     presets.current = "A rather long preset name";
     EXPECT_GT(TextPixels(), 0);
     EXPECT_STREQ(menu->GetTooltip(), "Preset menu: A rather long preset name");
-    EXPECT_EQ(menu->GetShownName(), "A rathe ... et name");
+    EXPECT_EQ(menu->GetShownText(), "A rathe ... et name");
     presets.current = "";
     h.g.SetAllControlsDirty();
     EXPECT_EQ(TextPixels(), 0);
