@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fake_tools.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -96,6 +97,9 @@ protected:
         fs::create_directories(mDir / "data");
         std::ofstream(Path("lsan.supp")) << kLeakSuppressions;
         mX = XOpenDisplay(mServer.Display().c_str());
+        // A pixel read from a window that is not mapped yet is an X error, which by default
+        // ends the process; the read then just fails, and the test waits on.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         ASSERT_NE(mX, nullptr);
     }
     void TearDown() override {
@@ -177,6 +181,8 @@ protected:
     }
 
     // The brightness (0 to 255) of a pixel as the window shows it, its editor included.
+    // -1 while the pixel cannot be read (the window is not mapped yet, or it is changing its
+    // size).
     int Brightness(Window w, int x, int y) {
         XImage* image = XGetImage(mX, w, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
@@ -416,6 +422,125 @@ TEST_F(ShowTest, WithoutADisplayItFailsWithOneLine) {
     const std::string err = Read("err.txt");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("display"), std::string::npos) << err;
+}
+
+// The drawn popups: rows of 20 units and separators of 7 from 2 units below the anchor's
+// bottom. The plug-in menu opens below its button (bottom 31), the preset menu below the
+// preset strip (bottom 31).
+constexpr int kMenuTop = 33;
+int PluginMenuRowY(int position) {
+    // Positions 1, 3, 7, 9 and 11 are separators.
+    const int separators =
+        (position > 1) + (position > 3) + (position > 7) + (position > 9) + (position > 11);
+    return kMenuTop + 20 * (position - separators) + 7 * separators + 10;
+}
+int PresetMenuRowY(int position) {
+    const int separators = (position > 1) + (position > 4);
+    return kMenuTop + 20 * (position - separators) + 7 * separators + 10;
+}
+// Right of every item's text (and left of a submenu's arrow), where a row shows only the
+// popup's light background.
+constexpr int kPluginMenuItemX = 190, kPresetMenuItemX = 365;
+constexpr int kTooltipsItem = 10, kResetScaleItem = 12;
+constexpr int kLoadItem = 2, kSaveItem = 5;
+constexpr int kPresetName = 300, kPresetNext = 463, kPresetPrevious = 435, kStripY = 19;
+
+class ShowMenuTest : public ShowTest {
+protected:
+    // Opens a popup with a click at (x, y), waits until its row at rowY is drawn (a light row
+    // where the editor is dark) and clicks the row. Coordinates are design units times the
+    // scale.
+    void ChooseInPopup(Window w, int x, int y, int itemX, int rowY, double scale = 1.0) {
+        const auto px = [scale](int v) { return static_cast<int>(v * scale + 0.5); };
+        Click(w, px(x), px(y));
+        ASSERT_TRUE(WaitFor([&] { return Brightness(w, px(itemX), px(rowY)) > 200; }))
+            << "no popup";
+        Click(w, px(itemX), px(rowY));
+    }
+    // The window is closed by another X connection than the editor's, so it may be handled
+    // before the editor's clicks. Once a popup opened by a last click is drawn, every click
+    // before it has been handled: then the window is closed and the controls are read. The
+    // popup must first be gone from where the last choice may have left it.
+    std::map<int, Control> SettleAndClose(Window w) {
+        const int rowY = PresetMenuRowY(0);
+        EXPECT_TRUE(WaitFor([&] {
+            const int b = Brightness(w, kPresetMenuItemX, rowY);
+            return b >= 0 && b < 200;
+        })) << "an earlier popup stays";
+        ChooseInPopup(w, kPresetName, kStripY, kPresetMenuItemX, rowY);
+        CloseWindow(w);
+        EXPECT_EQ(Wait(), 0) << Read("err.txt");
+        return ParseDump(Read("out.txt"));
+    }
+};
+
+TEST_F(ShowMenuTest, ResetGUIScaleUndoesACornerDrag) {
+    Start({"show", kExample, "--dump-controls"});
+    const Window w = WaitForEditor();
+    ASSERT_NE(w, 0u);
+    Xdotool({"mousemove", "--window", std::to_string(w), "608", "344", "mousedown", "1",
+             "mousemove", "--window", std::to_string(w), "700", "380", "mousemove", "--window",
+             std::to_string(w), "762", "400", "mouseup", "1"});
+    ASSERT_TRUE(WaitFor([&] { return Attributes(w).width == 770; })) << Attributes(w).width;
+    ChooseInPopup(w, 19, 19, kPluginMenuItemX, PluginMenuRowY(kResetScaleItem), 1.25);
+    ASSERT_TRUE(WaitFor([&] { return Attributes(w).width == 616; })) << Attributes(w).width;
+    EXPECT_EQ(Attributes(w).height, 352);
+    const auto controls = SettleAndClose(w);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_NEAR(controls.at(0).value, (1.0 - 0.5) / 2.5, 1e-6); // "GUI Scale" is 1.0 again
+}
+
+TEST_F(ShowMenuTest, TooltipsItemTogglesTheTooltipsParameter) {
+    Start({"show", kExample, "--dump-controls"});
+    const Window w = WaitForEditor();
+    ASSERT_NE(w, 0u);
+    ChooseInPopup(w, 19, 19, kPluginMenuItemX, PluginMenuRowY(kTooltipsItem));
+    const auto controls = SettleAndClose(w);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_DOUBLE_EQ(controls.at(1).value, 0.0); // "Toggle Tooltips" was on
+}
+
+TEST_F(ShowMenuTest, PresetArrowsStepThroughTheFactoryPresetsAndTheNameFollows) {
+    Start({"show", kExample, "--dump-controls"});
+    const Window w = WaitForEditor();
+    ASSERT_NE(w, 0u);
+    for (int i = 0; i < 3; ++i)
+        Click(w, kPresetNext, kStripY);
+    Click(w, kPresetPrevious, kStripY);
+    const auto controls = SettleAndClose(w);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.at(33).text, "LU EBU R128"); // factory preset 2
+    EXPECT_DOUBLE_EQ(controls.at(36).value, 0.5);   // "Type" is EBU
+    EXPECT_TRUE(controls.at(71).value > 0.5);       // "EBU Offset" on
+}
+
+TEST_F(ShowMenuTest, PresetFilesAreSavedAndLoadedThroughTheFileDialog) {
+    FakeTools tools;
+    tools.Add("zenity", Path("data/Loud.Mix.nxp"));
+    tools.UseFirst();
+    Start({"show", kExample, "--dump-controls", "--set", "RMS Gain=5"});
+    const Window w = WaitForEditor();
+    ASSERT_NE(w, 0u);
+    ChooseInPopup(w, kPresetName, kStripY, kPresetMenuItemX, PresetMenuRowY(kSaveItem));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(Path("data/Loud.Mix.nxp")); }));
+    const std::string saved = Read("data/Loud.Mix.nxp");
+    EXPECT_NE(saved.find("<Preset name=\"Loud.Mix\">"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<Param name=\"RMS Gain\" val=\"5.000000\" />"), std::string::npos);
+    EXPECT_EQ(tools.Args("zenity"), "--file-selection\n--save\n--confirm-overwrite\n--filename=" +
+                                        Path("data") + "/Nivolux5nogpu/\n--file-filter=*.nxp\n");
+    CloseWindow(w);
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+
+    // A second run loads the file over other settings.
+    Start({"show", kExample, "--dump-controls", "--set", "RMS Gain=-3"});
+    const Window again = WaitForEditor();
+    ASSERT_NE(again, 0u);
+    ChooseInPopup(again, kPresetName, kStripY, kPresetMenuItemX, PresetMenuRowY(kLoadItem));
+    const auto controls = SettleAndClose(again);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.at(42).text, "5.0 dB"); // the RMS gain box
+    EXPECT_EQ(controls.at(33).text, "Loud.Mix");
+    EXPECT_EQ(tools.Runs("zenity"), 2);
 }
 
 } // namespace
