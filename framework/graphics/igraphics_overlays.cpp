@@ -180,6 +180,9 @@ void IGraphics::ClosePopup(IPopupMenu* chosen) {
     PopupState state = std::move(mPopup);
     mPopup = PopupState();
     mInvalid = GetBounds();
+    // While the popup was open the mouse moved over the popup only; the control under the
+    // mouse now takes the hover (and its tooltip), not the one that opened the popup.
+    UpdateHover(mMouseX, mMouseY, IMouseMod());
     if (state.completion)
         state.completion(chosen);
     else if (state.control)

@@ -140,6 +140,21 @@ TEST_F(InfoMenuFixture, BuildsTheItemsInOrderWithTheCurrentValuesChecked) {
     EXPECT_FALSE(menu->GetMenu().GetItem(kPositionTooltips)->GetChecked());
 }
 
+TEST_F(InfoMenuFixture, AfterAChoiceTheHoverAndTooltipBelongToTheControlUnderTheMouse) {
+    IBInfoMenuVx* menu = Attach();
+    menu->SetTooltip("Plugin menu and info");
+    h.Hover(10, 10, 1);
+    h.Click(10, 10);
+    IRECT row;
+    ASSERT_TRUE(h.g.GetPopupItemBounds(0, 0, row));
+    h.Hover(row.MW(), row.MH(), 1);
+    h.Click(row.MW(), row.MH());
+    for (int i = 0; i < 60; ++i)
+        h.g.OnFrame();
+    EXPECT_FALSE(menu->GetMouseIsOver());
+    EXPECT_EQ(h.g.GetShownTooltip(), "");
+}
+
 struct CommandCase {
     int position;
     std::vector<std::pair<int, int>> actions;
