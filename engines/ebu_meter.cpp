@@ -132,18 +132,19 @@ template <int kUsed>
     hi = V4{kUsed > 4 ? in[4] : 0.0, kUsed > 5 ? in[5] : 0.0, 0.0, 0.0};
 }
 
-// The loudness path of one sample: K-weighting, then both windows (held in locals for a run),
-// the integrator and the loudness range.
+// The K-weighting of one sample and the weighted power of the filtered channels.
 template <class Layout>
-[[gnu::always_inline]] inline void LoudnessFrame(IEBUMeter& m, KWeighting& k, V4 lo, V4 hi,
-                                                 int32_t run, ILoudnessWindow::Run& momentary,
-                                                 ILoudnessWindow::Run& shortTerm) noexcept {
+[[gnu::always_inline]] inline double WeighedPower(KWeighting& k, V4 lo, V4 hi) noexcept {
     KWeight<Layout::kFiltered>(k, lo, hi);
-    if (run == 0)
-        return;
-    // Both windows see the same power; it is computed once.
-    const double power =
-        ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], Layout::kWeights);
+    return ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1],
+                                          Layout::kWeights);
+}
+
+// One power into both windows (held in locals for a run), the integrator and the loudness
+// range; both windows see the same power.
+[[gnu::always_inline]] inline void PushPower(IEBUMeter& m, double power,
+                                             ILoudnessWindow::Run& momentary,
+                                             ILoudnessWindow::Run& shortTerm) noexcept {
     momentary.Push(power);
     shortTerm.Push(power);
     if (momentary.blockComplete != 0)
@@ -160,11 +161,14 @@ template <class Layout>
     KWeighting k = LoadKWeighting(m);
     V4 lo, hi;
     Gather<Layout::kInputs>(in, lo, hi);
-    ILoudnessWindow::Run momentary(m.momentary);
-    ILoudnessWindow::Run shortTerm(m.shortTerm);
-    LoudnessFrame<Layout>(m, k, lo, hi, run, momentary, shortTerm);
-    momentary.Store();
-    shortTerm.Store();
+    const double power = WeighedPower<Layout>(k, lo, hi);
+    if (run != 0) {
+        ILoudnessWindow::Run momentary(m.momentary);
+        ILoudnessWindow::Run shortTerm(m.shortTerm);
+        PushPower(m, power, momentary, shortTerm);
+        momentary.Store();
+        shortTerm.Store();
+    }
     StoreKWeighting(m, k);
     m.layout = layout;
 }
@@ -232,9 +236,13 @@ template <class Layout>
                     peaks.Step(c, std::fabs(x[c][i]));
         }
 
-        for (int32_t i = 0; i < n; ++i)
-            LoudnessFrame<Layout>(m, k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
-                                  V4{x[4][i], x[5][i], 0.0, 0.0}, run, momentary, shortTerm);
+        // The filters and the windows take each frame in turn, their state in registers.
+        for (int32_t i = 0; i < n; ++i) {
+            const double power = WeighedPower<Layout>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
+                                                      V4{x[4][i], x[5][i], 0.0, 0.0});
+            if (run != 0)
+                PushPower(m, power, momentary, shortTerm);
+        }
     }
     peaks.Store();
     momentary.Store();

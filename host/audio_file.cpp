@@ -30,21 +30,62 @@ bool AudioFileReader::Open(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+
+// Spreads n interleaved frames of `channels` channels over the channel buffers.
+template <class Sample>
+void Deinterleave(const Sample* interleaved, int channels, int n, Sample* const* into) {
+    for (int c = 0; c < channels; ++c) {
+        Sample* out = into[c];
+        if (out == nullptr)
+            continue;
+        const Sample* in = interleaved + c;
+        for (int i = 0; i < n; ++i)
+            out[i] = in[static_cast<size_t>(i) * static_cast<size_t>(channels)];
+    }
+}
+
+} // namespace
+
 int AudioFileReader::Read(std::vector<std::vector<double>>& channels, int frames) {
     if (!mFile || frames <= 0)
         return 0;
+    channels.resize(static_cast<size_t>(mChannels));
+    std::vector<double*> into;
+    for (auto& channel : channels) {
+        channel.assign(static_cast<size_t>(frames), 0.0);
+        into.push_back(channel.data());
+    }
+    return Read(into.data(), frames);
+}
+
+int AudioFileReader::Read(double* const* into, int frames) {
+    if (!mFile || frames <= 0)
+        return 0;
+    // One channel needs no spreading: it is read where it goes.
+    if (mChannels == 1 && into[0] != nullptr) {
+        const sf_count_t got = sf_readf_double(static_cast<SNDFILE*>(mFile), into[0], frames);
+        return static_cast<int>(got > 0 ? got : 0);
+    }
     mInterleaved.resize(static_cast<size_t>(frames) * static_cast<size_t>(mChannels));
     const sf_count_t got =
         sf_readf_double(static_cast<SNDFILE*>(mFile), mInterleaved.data(), frames);
     const int n = static_cast<int>(got > 0 ? got : 0);
-    channels.resize(static_cast<size_t>(mChannels));
-    for (int c = 0; c < mChannels; ++c) {
-        auto& out = channels[static_cast<size_t>(c)];
-        out.resize(static_cast<size_t>(frames));
-        for (int i = 0; i < n; ++i)
-            out[static_cast<size_t>(i)] = mInterleaved[static_cast<size_t>(i * mChannels + c)];
-        for (int i = n; i < frames; ++i)
-            out[static_cast<size_t>(i)] = 0.0;
+    Deinterleave(mInterleaved.data(), mChannels, n, into);
+    return n;
+}
+
+int AudioFileReader::Read(float* const* into, int frames) {
+    if (!mFile || frames <= 0)
+        return 0;
+    if (mChannels == 1 && into[0] != nullptr) {
+        const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(mFile), into[0], frames);
+        return static_cast<int>(got > 0 ? got : 0);
     }
+    mInterleavedFloats.resize(static_cast<size_t>(frames) * static_cast<size_t>(mChannels));
+    const sf_count_t got =
+        sf_readf_float(static_cast<SNDFILE*>(mFile), mInterleavedFloats.data(), frames);
+    const int n = static_cast<int>(got > 0 ? got : 0);
+    Deinterleave(mInterleavedFloats.data(), mChannels, n, into);
     return n;
 }

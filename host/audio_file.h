@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// Reads an audio file (WAV, FLAC, AIFF, ... as libsndfile knows them) block by block and hands
-// out one array of doubles per channel.
+// Reads an audio file (WAV, FLAC, AIFF, ... as libsndfile knows them) block by block into one
+// buffer per channel, of doubles or of floats.
 class AudioFileReader {
 public:
     AudioFileReader() = default;
@@ -23,9 +23,14 @@ public:
     // channel mask; empty when the file has none.
     const std::vector<int>& Speakers() const { return mSpeakers; }
 
-    // Reads up to `frames` frames into channels[c][0..]; returns the number of frames read
-    // (0 at the end of the file).
+    // Reads up to `frames` frames into channels[c][0..], zeros after the end of the file;
+    // returns the number of frames read (0 at the end of the file).
     int Read(std::vector<std::vector<double>>& channels, int frames);
+    // Reads up to `frames` frames straight into buffers in the sample size they hold: channel c
+    // of the file into into[c], skipped where that is nullptr. Returns the number of frames read
+    // (0 at the end of the file).
+    int Read(double* const* into, int frames);
+    int Read(float* const* into, int frames);
 
 private:
     void* mFile = nullptr; // SNDFILE*
@@ -34,4 +39,5 @@ private:
     int64_t mFrames = 0;
     std::vector<int> mSpeakers;
     std::vector<double> mInterleaved;
+    std::vector<float> mInterleavedFloats;
 };

@@ -2,17 +2,12 @@
 
 #include <vector>
 
-// The audio buffers a host hands a plug-in for one block, in double or float samples: the
-// commands' channels are copied in, the plug-in processes from the input buffers into the
-// output buffers, and the output is copied back.
+// The audio buffers a host hands a plug-in for one block, in double or float samples: the plug-in
+// processes from the input buffers into the output buffers.
 class HostBuffers {
 public:
     // Room for `width` channels of `maxFrames` samples each, in both sample sizes.
     void Resize(int width, int maxFrames);
-    // Sizes the commands' audio to `channels` channels of at least `frames` samples first.
-    void CopyIn(std::vector<std::vector<double>>& audio, int channels, int frames, bool doubles);
-    void CopyOut(std::vector<std::vector<double>>& audio, int channels, int frames,
-                 bool doubles) const;
 
     double** In64() { return mInPtr64.data(); }
     double** Out64() { return mOutPtr64.data(); }

@@ -156,12 +156,29 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
                 outputsWritten = true;
         }
     };
-    // The file's channels, and the bus they are played into.
-    std::vector<std::vector<double>> fileBlock;
-    std::vector<std::vector<double>> block(static_cast<size_t>(routing.busChannels),
-                                           std::vector<double>(static_cast<size_t>(o.block)));
+    // The file's channels are read straight into the bus channels they are routed to, in the
+    // sample size the plug-in is fed; the bus channels no file channel feeds stay silent.
+    const PluginHost::BlockInputs in = host.Inputs();
+    std::vector<double*> intoDoubles(static_cast<size_t>(reader.Channels()), nullptr);
+    std::vector<float*> intoFloats(static_cast<size_t>(reader.Channels()), nullptr);
+    const auto silence = [&] {
+        for (int c = 0; c < routing.busChannels; ++c) {
+            if (in.doubles != nullptr)
+                std::fill(in.doubles[c], in.doubles[c] + o.block, 0.0);
+            else
+                std::fill(in.floats[c], in.floats[c] + o.block, 0.0f);
+        }
+    };
+    silence();
+    for (int c = 0; c < reader.Channels(); ++c) {
+        const int bus = routing.busIndex[static_cast<size_t>(c)];
+        if (in.doubles != nullptr)
+            intoDoubles[static_cast<size_t>(c)] = in.doubles[bus];
+        else
+            intoFloats[static_cast<size_t>(c)] = in.floats[bus];
+    }
     const auto play = [&](int frames) {
-        host.Process(block, frames);
+        host.ProcessInputs(frames);
         outputsWritten = false;
         host.AdvanceIdle(frames / rate);
         collect();
@@ -178,14 +195,10 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
              ++nextTimed)
             host.SetParam(plan.timed[nextTimed].second.index,
                           plan.timed[nextTimed].second.normalized);
-        const int n = reader.Read(fileBlock, o.block);
+        const int n = in.doubles != nullptr ? reader.Read(intoDoubles.data(), o.block)
+                                            : reader.Read(intoFloats.data(), o.block);
         if (n <= 0)
             break;
-        for (auto& channel : block)
-            std::fill(channel.begin(), channel.end(), 0.0);
-        for (size_t c = 0; c < fileBlock.size(); ++c)
-            std::copy(fileBlock[c].begin(), fileBlock[c].begin() + n,
-                      block[static_cast<size_t>(routing.busIndex[c])].begin());
         play(n);
         done += n;
         if (progress && reader.Frames() > 0) {
@@ -205,8 +218,8 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
     const auto padFrames = static_cast<int64_t>(std::ceil(kOutputIntervalSec * rate));
     for (int64_t padded = 0; !outputsWritten && padded < padFrames;) {
         const int n = static_cast<int>(std::min<int64_t>(o.block, padFrames - padded));
-        for (auto& channel : block)
-            std::fill(channel.begin(), channel.end(), 0.0);
+        if (padded == 0)
+            silence();
         play(n);
         padded += n;
         if (padded >= padFrames) {

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -34,6 +35,35 @@ int PluginHost::FindParam(const std::string& title) const {
         if (params[i].title == title)
             return static_cast<int>(i);
     return -1;
+}
+
+void PluginHost::Process(std::vector<std::vector<double>>& audio, int frames) {
+    const BlockInputs in = Inputs();
+    if (in.doubles == nullptr && in.floats == nullptr)
+        return; // not started
+    const int channels = BusChannels();
+    frames = std::clamp(frames, 0, MaxBlock());
+    audio.resize(static_cast<size_t>(channels));
+    for (auto& channel : audio)
+        if (channel.size() < static_cast<size_t>(frames))
+            channel.resize(static_cast<size_t>(frames));
+    for (int c = 0; c < channels; ++c) {
+        const double* src = audio[static_cast<size_t>(c)].data();
+        if (in.doubles != nullptr)
+            std::copy(src, src + frames, in.doubles[c]);
+        else
+            std::transform(src, src + frames, in.floats[c],
+                           [](double x) { return static_cast<float>(x); });
+    }
+    ProcessInputs(frames);
+    const BlockInputs out = Outputs();
+    for (int c = 0; c < channels; ++c) {
+        double* dst = audio[static_cast<size_t>(c)].data();
+        if (out.doubles != nullptr)
+            std::copy(out.doubles[c], out.doubles[c] + frames, dst);
+        else
+            std::copy(out.floats[c], out.floats[c] + frames, dst);
+    }
 }
 
 std::unique_ptr<PluginHost> LoadPlugin(const std::string& path, std::string& error) {

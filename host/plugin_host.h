@@ -65,7 +65,19 @@ public:
     // Configures the audio (the same channel count in and out) and starts processing.
     virtual bool Start(double sampleRate, int channels, int maxBlock, std::string& error) = 0;
     // Processes one block in place of `channels` (resized to the bus width), transport running.
-    virtual void Process(std::vector<std::vector<double>>& channels, int frames) = 0;
+    void Process(std::vector<std::vector<double>>& channels, int frames);
+
+    // The input buffers of the next block, one per bus channel of maxBlock samples, in the
+    // sample size the plug-in is fed: `doubles`, or `floats` when it takes 32-bit samples. A
+    // caller that fills them in place saves the copies Process makes.
+    struct BlockInputs {
+        double* const* doubles = nullptr;
+        float* const* floats = nullptr;
+    };
+    virtual BlockInputs Inputs() = 0;
+    // Processes the first `frames` samples the input buffers hold, transport running. The
+    // outputs stay in the host's buffers.
+    virtual void ProcessInputs(int frames) = 0;
     // Advances the audio clock and runs the plug-in's idle timers for the time that passed.
     virtual void AdvanceIdle(double seconds) = 0;
     virtual void Stop() = 0;
@@ -77,6 +89,13 @@ public:
     // Hands over the values the plug-in reported since the last call (edits of the host
     // parameters and output values), in arrival order.
     virtual void TakeEdits(std::vector<RecordedEdit>& edits) = 0;
+
+protected:
+    // The output buffers of the last block, in the sample size of the inputs, and the bus width
+    // and block size of Start.
+    virtual BlockInputs Outputs() = 0;
+    virtual int BusChannels() const = 0;
+    virtual int MaxBlock() const = 0;
 };
 
 // Maps the plug-in library at `path`, which is a file path also without a slash ("X.so" is the

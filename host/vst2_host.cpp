@@ -273,11 +273,22 @@ bool Vst2Host::Start(double rate, int channels, int block, std::string& error) {
     return true;
 }
 
-void Vst2Host::Process(std::vector<std::vector<double>>& audio, int frames) {
+PluginHost::BlockInputs Vst2Host::Inputs() {
+    if (!mActive)
+        return {};
+    return mUse64 ? BlockInputs{mBuffers.In64(), nullptr} : BlockInputs{nullptr, mBuffers.In32()};
+}
+
+PluginHost::BlockInputs Vst2Host::Outputs() {
+    if (!mActive)
+        return {};
+    return mUse64 ? BlockInputs{mBuffers.Out64(), nullptr} : BlockInputs{nullptr, mBuffers.Out32()};
+}
+
+void Vst2Host::ProcessInputs(int frames) {
     if (!mActive)
         return;
     frames = std::clamp(frames, 0, mMaxBlock);
-    mBuffers.CopyIn(audio, mChannels, frames, mUse64);
     VstTimeInfo& time = mCallbacks.time;
     time = VstTimeInfo{};
     time.samplePos = static_cast<double>(mSamplePos);
@@ -291,7 +302,6 @@ void Vst2Host::Process(std::vector<std::vector<double>>& audio, int frames) {
     else
         mEffect->processReplacing(mEffect, mBuffers.In32(), mBuffers.Out32(), frames);
     CollectEdits();
-    mBuffers.CopyOut(audio, mChannels, frames, mUse64);
     mSamplePos += frames;
 }
 

@@ -42,13 +42,19 @@ public:
     void SetParam(int paramIndex, double normalized) override;
 
     bool Start(double sampleRate, int channels, int maxBlock, std::string& error) override;
-    void Process(std::vector<std::vector<double>>& channels, int frames) override;
+    BlockInputs Inputs() override;
+    void ProcessInputs(int frames) override;
     void AdvanceIdle(double seconds) override;
     void Stop() override;
 
     bool GetState(std::vector<uint8_t>& bytes, std::string& error) override;
     bool SetState(const std::vector<uint8_t>& bytes, std::string& error) override;
     void TakeEdits(std::vector<RecordedEdit>& edits) override;
+
+protected:
+    BlockInputs Outputs() override;
+    int BusChannels() const override { return mChannels; }
+    int MaxBlock() const override { return mMaxBlock; }
 
 private:
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,

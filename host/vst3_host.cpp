@@ -368,11 +368,22 @@ bool Vst3Host::Start(double rate, int channels, int block, std::string& error) {
     return true;
 }
 
-void Vst3Host::Process(std::vector<std::vector<double>>& audio, int frames) {
+PluginHost::BlockInputs Vst3Host::Inputs() {
+    if (!mActive)
+        return {};
+    return mUse64 ? BlockInputs{mBuffers.In64(), nullptr} : BlockInputs{nullptr, mBuffers.In32()};
+}
+
+PluginHost::BlockInputs Vst3Host::Outputs() {
+    if (!mActive)
+        return {};
+    return mUse64 ? BlockInputs{mBuffers.Out64(), nullptr} : BlockInputs{nullptr, mBuffers.Out32()};
+}
+
+void Vst3Host::ProcessInputs(int frames) {
     if (!mActive)
         return;
     frames = std::clamp(frames, 0, mMaxBlock);
-    mBuffers.CopyIn(audio, mChannels, frames, mUse64);
     AudioBusBuffers inBus{};
     AudioBusBuffers outBus{};
     inBus.numChannels = outBus.numChannels = mChannels;
@@ -416,7 +427,6 @@ void Vst3Host::Process(std::vector<std::vector<double>>& audio, int frames) {
         for (const auto& [offset, value] : queue.points)
             mEdits.push_back({blockStart + offset / mSampleRate, index, value});
     }
-    mBuffers.CopyOut(audio, mChannels, frames, mUse64);
     mSamplePos += frames;
 }
 

@@ -40,7 +40,8 @@ public:
     void SetParam(int paramIndex, double normalized) override;
 
     bool Start(double sampleRate, int channels, int maxBlock, std::string& error) override;
-    void Process(std::vector<std::vector<double>>& channels, int frames) override;
+    BlockInputs Inputs() override;
+    void ProcessInputs(int frames) override;
     void AdvanceIdle(double seconds) override;
     void Stop() override;
 
@@ -55,6 +56,11 @@ public:
     // host decides when its time passes: AdvanceIdle moves it with the audio, a host with a
     // window moves it with the wall clock.
     vst3host::RunLoop& GetRunLoop() { return mRunLoop; }
+
+protected:
+    BlockInputs Outputs() override;
+    int BusChannels() const override { return mChannels; }
+    int MaxBlock() const override { return mMaxBlock; }
 
 private:
     bool LoadModule(const std::string& path, std::string& error);
