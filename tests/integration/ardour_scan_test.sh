@@ -44,7 +44,7 @@ case $plugin in
         info=$(grep '<VST2Info' "$cache")
         fields=('id="1450719030"' 'name="Nivolux5nogpu"' 'creator="Velmorra"' 'category="Analyser"'
                 'n_inputs="6"' 'n_outputs="6"' 'n_midi_inputs="0"' 'is_instrument="0"'
-                'can_process_replace="1"')
+                'can_process_replace="1"' 'has_editor="1"')
         ;;
 esac
 for field in "${fields[@]}"; do
