@@ -102,9 +102,8 @@ void Nivolux5nogpu::UpdateValueDisplays() {
         const IEBUMeter& m = *engines.EBU();
         const double ref = mEBURefLevel.load(std::memory_order_relaxed);
         const bool offset = mEBUDelta.load(std::memory_order_relaxed) == 1;
-        SetValueDisplay(idx.ebu[0].value,
-                        RoundToTenth(m.integrator.integratedLevel.load(std::memory_order_relaxed)),
-                        ref, offset, -70.0, IGatedIntegrator::HasBlock(m.integrator), 1);
+        SetValueDisplay(idx.ebu[0].value, IEBUMeter::GetIntegrated(m), ref, offset, -70.0,
+                        IGatedIntegrator::HasBlock(m.integrator), 1);
         SetValueDisplay(idx.ebu[1].value, ILoudnessWindow::GetLoudness(m.shortTerm), ref, offset,
                         -70.0, true, 1);
         SetValueDisplay(idx.ebu[2].value, ILoudnessWindow::GetMaxLoudness(m.shortTerm), ref, offset,
