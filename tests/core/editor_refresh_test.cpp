@@ -1,5 +1,6 @@
 // The idle refresh of the open editor: channel strips, read-outs of the active type, and the
 // resize that waits for a drawn popup menu.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,16 @@ struct ReadoutSource {
     int decimals;
 };
 
+// The speech detector needs real speech; a tone is taken as speech here, so that the DIAL
+// read-outs of speech show values: the detector classifies only when its pass counter
+// reaches 8, which it then never does, and keeps the decision it has.
+void ClassEverythingAsSpeech(Nivolux5nogpu& plug) {
+    Nivolux5nogpu::EngineReader engines(plug);
+    SpeechDetector& detector = *const_cast<IDIALMeter*>(engines.DIAL())->speech.detector;
+    detector.decision = 1;
+    detector.passCounter = INT_MIN / 2;
+}
+
 struct TypeCase {
     int type;
     int offsetParam;
@@ -88,18 +99,23 @@ TEST_P(ReadoutTest, ShowTheMeasuredValuesLessTheReferenceWithTheOffsetOn) {
         e.SetFromEditor(kType, c.type);
         e.SetFromEditor(kWriteAutomationData, 1);
         e.SetFromEditor(c.offsetParam, offset);
+        if (c.type == kTypeDIAL)
+            ClassEverythingAsSpeech(h.plug());
         Play(h, 0.25, 40, 2);
         const EditorControlIndices& idx = e.Idx();
         const EditorControlIndices::Readout* readouts = c.type == kTypeRMS   ? idx.rms
                                                         : c.type == kTypeEBU ? idx.ebu
                                                                              : idx.dial;
         const double ref = h.Value(c.refParam);
+        if (c.type == kTypeDIAL) {
+            EXPECT_NE(e.Text(readouts[4].value), "---"); // the speech share
+        }
         for (const ReadoutSource& s : c.sources) {
             SCOPED_TRACE("type " + std::to_string(c.type) + " read-out " +
                          std::to_string(s.readout) + " offset " + std::to_string(offset));
             const std::string shown = e.Text(readouts[s.readout].value);
             if (shown == "---")
-                continue; // a DIAL tone holds no speech
+                continue; // a range that holds no block yet
             const std::string expected = ReadoutText(
                 h.Value(s.outputParam), ref, s.offsettable && offset, s.limit, true, s.decimals);
             if (shown == "-inf" || expected == "-inf") {
