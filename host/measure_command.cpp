@@ -255,7 +255,7 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
 std::string FormatLevel(double v) {
     if (IsSilence(v))
         return "-inf";
-    double tenth = std::floor(v * 10.0 + 0.5) / 10.0;
+    double tenth = RoundToTenth(v);
     if (tenth == 0.0)
         tenth = 0.0; // no "-0.0"
     char text[32];
