@@ -3,6 +3,7 @@
 #include "engines/speech_classifier.h"
 #include "engines/vector_lanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -202,6 +203,78 @@ constexpr Rotation kStageSteps[] = {
     {0.9999247f, -0.012271538f},   // 512
     {0.99998116f, -0.0061358847f}, // 1024
 };
+
+// The FFT's rotations of every stage span B = 4 .. 1024 as the stage's recurrence makes them:
+// rotation j of span B, the recurrence's j-th value from (1, 0), is entry B / 2 - 2 + j.
+struct StageRotations {
+    float cosine[1022];
+    float sine[1022];
+};
+
+// Built once on first use, in static storage.
+const StageRotations& Rotations() {
+    static const StageRotations rotations = [] {
+        StageRotations r{};
+        for (int32_t stage = 0; stage < 9; ++stage) {
+            const int32_t half = 2 << stage;
+            const Rotation step = kStageSteps[stage];
+            float wr = 1.0f;
+            float wi = 0.0f;
+            for (int32_t j = 0; j < half; ++j) {
+                r.cosine[half - 2 + j] = wr;
+                r.sine[half - 2 + j] = wi;
+                const float nextWr = step.cosine * wr - step.sine * wi;
+                wi = step.sine * wr + step.cosine * wi;
+                wr = nextWr;
+            }
+        }
+        return r;
+    }();
+    return rotations;
+}
+
+// One butterfly of a decimation-in-frequency stage: a + b, and (a - b) times the rotation.
+template <class V>
+[[gnu::always_inline]] inline void Butterfly(V& ar, V& ai, V& br, V& bi, V wr, V wi) noexcept {
+    const V dr = ar - br;
+    const V di = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+    br = dr * wr - di * wi;
+    bi = dr * wi + di * wr;
+}
+
+// The FFT's stages down to span 4. The butterflies of a stage touch disjoint pairs, so they run
+// block by block, eight side by side where a block holds eight, each rotation from its table.
+[[gnu::always_inline]] inline void FftStages(float* re, float* im, int32_t n,
+                                             int32_t stages) noexcept {
+    using lanes::Float8;
+    const StageRotations& rotations = Rotations();
+    for (int32_t g = 0; g <= stages - 2; ++g) {
+        const int32_t span = n >> g;
+        const int32_t half = span / 2;
+        const float* wr = rotations.cosine + half - 2;
+        const float* wi = rotations.sine + half - 2;
+        for (int32_t first = 0; first < n; first += span) {
+            float* re0 = re + first;
+            float* im0 = im + first;
+            float* re1 = re0 + half;
+            float* im1 = im0 + half;
+            int32_t j = 0;
+            for (; j + 8 <= half; j += 8) {
+                Float8 ar = lanes::Load(re0 + j), ai = lanes::Load(im0 + j);
+                Float8 br = lanes::Load(re1 + j), bi = lanes::Load(im1 + j);
+                Butterfly(ar, ai, br, bi, lanes::Load(wr + j), lanes::Load(wi + j));
+                lanes::Store(re0 + j, ar);
+                lanes::Store(im0 + j, ai);
+                lanes::Store(re1 + j, br);
+                lanes::Store(im1 + j, bi);
+            }
+            for (; j < half; ++j)
+                Butterfly(re0[j], im0[j], re1[j], im1[j], wr[j], wi[j]);
+        }
+    }
+}
 
 // Produces 1024 outputs from `count` staging samples (plus a pending one carried over).
 void Resample(SpeechResampler& r, const float* staging, int32_t count, float* out) {
@@ -432,26 +505,39 @@ int32_t SpeechDetectorInit(SpeechDetector* state, int32_t sampleRate, int32_t bl
 int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32_t count) {
     SpeechFifo& f = *state->fifo;
     SpeechResampler& r = *state->resampler;
+    float* input = state->input;
     for (int32_t i = 0; i < count; ++i)
-        state->input[i] = samples[i] * 32768.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        f.data[f.writePosition] = state->input[i];
-        if (++f.writePosition == f.capacity)
+        input[i] = samples[i] * 32768.0f;
+    // Into the FIFO in the parts before and after its end.
+    float* data = f.data;
+    for (int32_t i = 0; i < count;) {
+        const int32_t part = std::min(count - i, f.capacity - f.writePosition);
+        std::memcpy(data + f.writePosition, input + i,
+                    static_cast<std::size_t>(part) * sizeof(float));
+        i += part;
+        f.writePosition += part;
+        if (f.writePosition == f.capacity)
             f.writePosition = 0;
     }
 
     int32_t available = Available(f);
     while (available >= r.inputsPerPass - r.pendingFlag) {
         const int32_t take = r.inputsPerPass - r.pendingFlag;
+        float* staging = state->staging;
         bool silent = true;
-        for (int32_t i = 0; i < take; ++i) {
-            const float x = f.data[f.readPosition];
-            if (++f.readPosition == f.capacity)
+        for (int32_t i = 0; i < take;) {
+            const int32_t part = std::min(take - i, f.capacity - f.readPosition);
+            const float* from = data + f.readPosition;
+            for (int32_t k = 0; k < part; ++k) {
+                const float x = from[k];
+                staging[i + k] = x;
+                // Written as a negated test so that a NaN sample is not taken for silence.
+                silent = silent & (std::fabs(x) < 1.0f);
+            }
+            i += part;
+            f.readPosition += part;
+            if (f.readPosition == f.capacity)
                 f.readPosition = 0;
-            state->staging[i] = x;
-            // Written as a negated test so that a NaN sample is not taken for silence.
-            if (!(std::fabs(x) < 1.0f))
-                silent = false;
         }
         // Below one 16-bit step everywhere: treat as digital silence so dither cannot look
         // like a signal.
@@ -492,32 +578,7 @@ int32_t SpeechDetectorFFT(float* re, float* im, int32_t n) {
         return -1;
     }
 
-    // Decimation in frequency down to span 4; the rotation runs on a recurrence per stage.
-    for (int32_t g = 0; g <= stages - 2; ++g) {
-        const int32_t span = n >> g;
-        const int32_t half = span / 2;
-        const Rotation step = kStageSteps[stages - g - 2];
-        float wr = 1.0f;
-        float wi = 0.0f;
-        for (int32_t j = 0; j < half; ++j) {
-            for (int32_t p = j; p < n; p += span) {
-                const int32_t q = p + half;
-                const float ar = re[p];
-                const float ai = im[p];
-                const float br = re[q];
-                const float bi = im[q];
-                re[p] = ar + br;
-                im[p] = ai + bi;
-                const float dr = ar - br;
-                const float di = ai - bi;
-                re[q] = dr * wr - di * wi;
-                im[q] = dr * wi + di * wr;
-            }
-            const float nextWr = step.cosine * wr - step.sine * wi;
-            wi = step.sine * wr + step.cosine * wi;
-            wr = nextWr;
-        }
-    }
+    lanes::Builds<&FftStages>::Run(re, im, n, stages);
     for (int32_t p = 0; p < n; p += 2) {
         const float ar = re[p];
         const float ai = im[p];

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,6 +204,88 @@ TEST(SpeechDetectorFFT, RefusesOtherSizesWithoutTouchingTheArrays) {
         EXPECT_EQ(SpeechDetectorFFT(re.data(), im.data(), n), -1) << n;
         for (int k = 0; k < 2048; ++k)
             ASSERT_TRUE(re[k] == 0.5f && im[k] == -0.25f) << "n " << n << " index " << k;
+    }
+}
+
+// The transform as the stage recurrence computes it, butterfly by butterfly: the plain form
+// of SpeechDetectorFFT, which must give the same bits.
+void PlainFFT(std::vector<float>& re, std::vector<float>& im) {
+    const int32_t n = static_cast<int32_t>(re.size());
+    int32_t stages = 0;
+    while ((1 << stages) < n)
+        ++stages;
+    const float steps[][2] = {{0.0f, -1.0f},
+                              {0.70710677f, -0.70710677f},
+                              {0.9238795f, -0.38268343f},
+                              {0.98078525f, -0.19509032f},
+                              {0.9951847f, -0.09801714f},
+                              {0.99879545f, -0.049067676f},
+                              {0.9996988f, -0.024541229f},
+                              {0.9999247f, -0.012271538f},
+                              {0.99998116f, -0.0061358847f}};
+    for (int32_t g = 0; g <= stages - 2; ++g) {
+        const int32_t span = n >> g;
+        const int32_t half = span / 2;
+        const float c = steps[stages - g - 2][0];
+        const float sn = steps[stages - g - 2][1];
+        float wr = 1.0f;
+        float wi = 0.0f;
+        for (int32_t j = 0; j < half; ++j) {
+            for (int32_t p = j; p < n; p += span) {
+                const int32_t q = p + half;
+                const float dr = re[p] - re[q];
+                const float di = im[p] - im[q];
+                re[p] = re[p] + re[q];
+                im[p] = im[p] + im[q];
+                re[q] = dr * wr - di * wi;
+                im[q] = dr * wi + di * wr;
+            }
+            const float nextWr = c * wr - sn * wi;
+            wi = sn * wr + c * wi;
+            wr = nextWr;
+        }
+    }
+    for (int32_t p = 0; p < n; p += 2) {
+        const float ar = re[p];
+        const float ai = im[p];
+        re[p] = ar + re[p + 1];
+        im[p] = ai + im[p + 1];
+        re[p + 1] = ar - re[p + 1];
+        im[p + 1] = ai - im[p + 1];
+    }
+    for (int32_t i = 0, j = 0; i < n; ++i) {
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+        int32_t bit = n >> 1;
+        while (bit > 0 && (j & bit) != 0) {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
+    }
+}
+
+TEST(SpeechDetectorFFT, GivesThePlainStageRecurrenceBitForBit) {
+    const uint32_t seed = 17;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-3000.0f, 3000.0f);
+    for (int32_t n : {256, 512, 1024}) {
+        std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+        for (int32_t t = 0; t < n; ++t) {
+            re[static_cast<size_t>(t)] = dist(rng);
+            im[static_cast<size_t>(t)] = t % 3 == 0 ? 0.0f : dist(rng);
+        }
+        std::vector<float> plainRe = re, plainIm = im;
+        ASSERT_EQ(SpeechDetectorFFT(re.data(), im.data(), n), 0);
+        PlainFFT(plainRe, plainIm);
+        for (int32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(re[static_cast<size_t>(k)], plainRe[static_cast<size_t>(k)])
+                << "n " << n << " bin " << k << ", seed " << seed;
+            ASSERT_EQ(im[static_cast<size_t>(k)], plainIm[static_cast<size_t>(k)])
+                << "n " << n << " bin " << k << ", seed " << seed;
+        }
     }
 }
 
