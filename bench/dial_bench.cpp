@@ -3,26 +3,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr double kRate = 48000.0;
+constexpr int kRun = 256; // frames per engine call, as the plug-in's block processing runs them
 
-// Samples per second through the engine's per-sample pair (peaks with true peak on, then
+// Samples per second through the engine's run-of-frames entry (peaks with true peak on, then
 // loudness), as the plug-in feeds it; the speech detector runs once per 4800 samples.
 void RunDialMeter(benchmark::State& state, int32_t layout, int channels) {
     auto m = std::make_unique<IDIALMeter>();
     IDIALMeter::Init(*m, kRate, 10000.0);
-    const int64_t samples = static_cast<int64_t>(kRate);
-    const auto in = MakeSixInputSignal(channels, static_cast<int>(samples), kRate);
+    const int samples = static_cast<int>(kRate);
+    const auto in = MakeSixInputSignal(channels, samples, kRate);
     for (auto _ : state) {
-        for (size_t n = 0; n < static_cast<size_t>(samples); ++n) {
-            IDIALMeter::ProcessPeak(*m, in[0][n], in[1][n], in[2][n], in[3][n], in[4][n], in[5][n],
-                                    layout, 1);
-            IDIALMeter::Process(*m, in[0][n], in[1][n], in[2][n], in[3][n], in[4][n], in[5][n],
-                                layout, 1);
+        for (int start = 0; start < samples; start += kRun) {
+            const double* run[6];
+            for (int c = 0; c < 6; ++c)
+                run[c] = in[static_cast<size_t>(c)].data() + start;
+            IDIALMeter::ProcessFrames(*m, run, std::min(kRun, samples - start), layout, 1, 1);
         }
         benchmark::DoNotOptimize(IDIALMeter::GetIntegrated(*m));
     }

@@ -200,12 +200,6 @@ template <int kCase> struct DialLayout {
     static constexpr int kInputs = kNearest.inputs;
 };
 
-// The mask of lanes kFirst .. kFirst + 3 below kInputs.
-template <int kInputs, int kFirst> constexpr Mask4 InputLanes() noexcept {
-    return Mask4{kFirst < kInputs ? -1 : 0, kFirst + 1 < kInputs ? -1 : 0,
-                 kFirst + 2 < kInputs ? -1 : 0, kFirst + 3 < kInputs ? -1 : 0};
-}
-
 // The K-weighting of the measured channels, the high-pass first and then the shelf, in lanes:
 // channels 0 .. 3 and 4 .. 5.
 struct DialKWeighting {
@@ -226,18 +220,16 @@ struct DialKWeighting {
         klanes::StoreSections(m.shelf + 4, std::max(inputs - 4, 0), shelfHiState);
     }
 
-    // Channels at and past kInputs pass their (zeroed) input on unfiltered.
+    // Lanes at and past kInputs are filtered too, from the state they were loaded with, but
+    // nothing reads their outputs and Store leaves them out: the records of the channels the
+    // layout does not filter stay as they were.
     template <int kInputs> [[gnu::always_inline]] void Weigh(Double4& lo, Double4& hi) noexcept {
-        constexpr Mask4 kLo = InputLanes<kInputs, 0>();
-        constexpr bool kMaskLo = kInputs < 4;
-        lo = KStage<kMaskLo>(shelfLo, shelfLoState,
-                             KStage<kMaskLo>(highPassLo, highPassLoState, lo, kLo), kLo);
-        if constexpr (kInputs > 4) {
-            constexpr Mask4 kHi = InputLanes<kInputs, 4>();
-            constexpr bool kMaskHi = kInputs < 6;
-            hi = KStage<kMaskHi>(shelfHi, shelfHiState,
-                                 KStage<kMaskHi>(highPassHi, highPassHiState, hi, kHi), kHi);
-        }
+        const Mask4 all = {};
+        lo = KStage<false>(shelfLo, shelfLoState,
+                           KStage<false>(highPassLo, highPassLoState, lo, all), all);
+        if constexpr (kInputs > 4)
+            hi = KStage<false>(shelfHi, shelfHiState,
+                               KStage<false>(highPassHi, highPassHiState, hi, all), all);
     }
 };
 
