@@ -251,12 +251,15 @@ template <class Layout>
     ILoudnessWindow::Run sWindow(m.sWindow);
     for (int32_t first = 0; first < frames; first += kChunk) {
         const int32_t n = std::min(kChunk, frames - first);
-        // The measured inputs, a sample that is not finite as silence; the others are zeros.
-        double x[IDIALMeter::kChannels][kChunk] = {};
+        // The measured inputs, a sample that is not finite as silence, a missing input zeros.
+        double x[kInputs][kChunk];
         for (int c = 0; c < kInputs; ++c)
-            if (in[c] != nullptr)
-                for (int32_t i = 0; i < n; ++i)
-                    x[c][i] = FiniteSample(in[c][first + i]);
+            for (int32_t i = 0; i < n; ++i)
+                x[c][i] = in[c] != nullptr ? FiniteSample(in[c][first + i]) : 0.0;
+        // The other channels are silence.
+        const auto sample = [&x](int c, int32_t i) {
+            return c < kInputs ? x[c < kInputs ? c : 0][i] : 0.0;
+        };
 
         if (truePeak && fourTimes) {
             double peak[kInputs][kChunk];
@@ -278,8 +281,8 @@ template <class Layout>
         }
 
         for (int32_t i = 0; i < n; ++i) {
-            Double4 lo = Double4{x[0][i], x[1][i], x[2][i], x[3][i]};
-            Double4 hi = Double4{x[4][i], x[5][i], 0.0, 0.0};
+            Double4 lo = Double4{sample(0, i), sample(1, i), sample(2, i), sample(3, i)};
+            Double4 hi = Double4{sample(4, i), sample(5, i), 0.0, 0.0};
             k.Weigh<kInputs>(lo, hi);
             // The weighted power of the K-weighted channels and the plain mean of the inputs (the
             // LFE included) for the speech detector; a value that names no layout measures

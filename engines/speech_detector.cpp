@@ -346,13 +346,19 @@ template <int32_t kM>
     const int32_t length = (history + count + kM - 1) / kM;
     float* streams = r.streams;
     // Sample n of the run (the history first, its oldest at 0) goes to stream n % M at n / M.
-    const auto put = [streams, length](int32_t n, float v) {
-        streams[(n % kM) * length + n / kM] = v;
+    int32_t stream = 0;
+    int32_t at = 0;
+    const auto put = [&](float v) {
+        streams[stream * length + at] = v;
+        if (++stream == kM) {
+            stream = 0;
+            ++at;
+        }
     };
-    for (int32_t k = 0; k < history; ++k)
-        put(history - 1 - k, r.ring[(r.writePosition - k) & r.ringMask]);
+    for (int32_t n = 0; n < history; ++n)
+        put(r.ring[(r.writePosition - (history - 1 - n)) & r.ringMask]);
     for (int32_t i = 0; i < count; ++i)
-        put(history + i, staging[i]);
+        put(staging[i]);
 
     const float* taps = r.table + 1;
     for (int32_t first = 0; first < r.outputsPerPass; first += kOutputsPerStep) {
@@ -371,8 +377,10 @@ template <int32_t kM>
             lanes::Store(out + first + 8 * v, acc[v]);
     }
 
-    int32_t write = r.writePosition;
-    for (int32_t i = 0; i < count; ++i) {
+    // The pass's inputs go to the ring in turn; only the last ringSlots of them stay.
+    const int32_t kept = count < r.ringSlots ? count : r.ringSlots;
+    int32_t write = (r.writePosition + (count - kept)) & r.ringMask;
+    for (int32_t i = count - kept; i < count; ++i) {
         write = (write + 1) & r.ringMask;
         r.ring[write] = staging[i];
     }
@@ -395,38 +403,54 @@ template <typename CrossingPart> void CountCrossings(CrossingPart& part, const f
     Append(part.ring, 128, part.position, count);
 }
 
-float MeanSquare(const float* x) {
-    float sum = 0.0f;
+// The mean squares and the variances of the four quarters of a pass. Each quarter's sums add
+// their terms in order; the four quarters' sums run side by side.
+void QuarterMeanSquares(const float* x, float (&meanSquare)[4]) {
+    float sum[4] = {};
     for (int32_t n = 0; n < kSpeechSubFrame; ++n)
-        sum += x[n] * x[n];
-    return sum / static_cast<float>(kSpeechSubFrame);
+        for (int32_t k = 0; k < 4; ++k) {
+            const float v = x[k * kSpeechSubFrame + n];
+            sum[k] += v * v;
+        }
+    for (int32_t k = 0; k < 4; ++k)
+        meanSquare[k] = sum[k] / static_cast<float>(kSpeechSubFrame);
 }
 
-float Variance(const float* x) {
-    float sum = 0.0f;
+void QuarterVariances(const float* x, float (&variance)[4]) {
+    float sum[4] = {};
     for (int32_t n = 0; n < kSpeechSubFrame; ++n)
-        sum += x[n];
-    const float mean = sum / static_cast<float>(kSpeechSubFrame);
-    float squares = 0.0f;
-    for (int32_t n = 0; n < kSpeechSubFrame; ++n) {
-        const float d = x[n] - mean;
-        squares += d * d;
-    }
-    return squares / static_cast<float>(kSpeechSubFrame);
+        for (int32_t k = 0; k < 4; ++k)
+            sum[k] += x[k * kSpeechSubFrame + n];
+    float mean[4];
+    for (int32_t k = 0; k < 4; ++k)
+        mean[k] = sum[k] / static_cast<float>(kSpeechSubFrame);
+    float squares[4] = {};
+    for (int32_t n = 0; n < kSpeechSubFrame; ++n)
+        for (int32_t k = 0; k < 4; ++k) {
+            const float d = x[k * kSpeechSubFrame + n] - mean[k];
+            squares[k] += d * d;
+        }
+    for (int32_t k = 0; k < 4; ++k)
+        variance[k] = squares[k] / static_cast<float>(kSpeechSubFrame);
 }
 
 void MeasurePass(SpeechDetector* s) {
     const float* out = s->output;
     SpeechDetectorFrameSlope(s->slope, out);
     SpeechDetectorFrameSlope(s->slope, out + kSpeechSlopeFrame);
+    // Both energy rings take the same four mean squares.
+    float meanSquare[4];
+    QuarterMeanSquares(out, meanSquare);
     for (int32_t k = 0; k < 4; ++k) {
         SpeechEnergyPeriodicityPart& ep = *s->energyPeriodicity;
-        Append(ep.energyRing, 128, ep.position, MeanSquare(out + k * kSpeechSubFrame));
+        Append(ep.energyRing, 128, ep.position, meanSquare[k]);
     }
     for (int32_t k = 0; k < 4; ++k)
-        Append(s->energy->ring, 128, s->energy->position, MeanSquare(out + k * kSpeechSubFrame));
+        Append(s->energy->ring, 128, s->energy->position, meanSquare[k]);
+    float variance[4];
+    QuarterVariances(out, variance);
     for (int32_t k = 0; k < 4; ++k)
-        Append(s->variance->ring, 128, s->variance->position, Variance(out + k * kSpeechSubFrame));
+        Append(s->variance->ring, 128, s->variance->position, variance[k]);
     SpeechDetectorFlux(s->flux, out);
     for (int32_t k = 0; k < 4; ++k)
         CountCrossings(*s->crossingA, out + k * kSpeechSubFrame);
