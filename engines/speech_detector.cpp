@@ -320,8 +320,8 @@ void Resample(SpeechResampler& r, const float* staging, int32_t count, float* ou
     r.writePosition = write;
 }
 
-// Outputs summed side by side by the resampler without interpolation: four vectors of eight.
-constexpr int32_t kOutputsPerStep = 32;
+// Outputs summed side by side by the resampler without interpolation: eight vectors of eight.
+constexpr int32_t kOutputsPerStep = 64;
 
 // True when the pass can take the resampler without interpolation: primed, at phase 1 (where
 // every pass after the first starts) and with no sample pending, so that output j is the sum
