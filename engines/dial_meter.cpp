@@ -280,6 +280,9 @@ template <class Layout>
                     peaks.Step(c, std::fabs(x[c][i]));
         }
 
+        // The filters first, then the measurement: each loop keeps its own state in registers.
+        double power[kChunk];
+        double mono[kChunk];
         for (int32_t i = 0; i < n; ++i) {
             Double4 lo = Double4{sample(0, i), sample(1, i), sample(2, i), sample(3, i)};
             Double4 hi = Double4{sample(4, i), sample(5, i), 0.0, 0.0};
@@ -287,22 +290,39 @@ template <class Layout>
             // The weighted power of the K-weighted channels and the plain mean of the inputs (the
             // LFE included) for the speech detector; a value that names no layout measures
             // nothing.
-            double power = 0.0;
-            double mono = 0.0;
+            power[i] = 0.0;
+            mono[i] = 0.0;
             if constexpr (Layout::kListed) {
                 const double y[IDIALMeter::kChannels] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1]};
                 const double* w = Layout::kNearest.weights;
-                power = y[0] * y[0] * w[0];
+                double p = y[0] * y[0] * w[0];
                 double sum = x[0][i];
                 for (int c = 1; c < kInputs; ++c) {
-                    power += y[c] * y[c] * w[c];
+                    p += y[c] * y[c] * w[c];
                     sum += x[c][i];
                 }
-                mono = sum / static_cast<double>(kInputs);
+                power[i] = p;
+                mono[i] = sum / static_cast<double>(kInputs);
             }
-            if (run == 0)
-                continue;
-            Measure(m, momentary, sWindow, power, mono);
+        }
+        for (int32_t i = 0; run != 0 && i < n;) {
+            // Between the pushes that wrap a ring or complete a block and the sample that
+            // completes a speech frame, both full windows and the frame take their values
+            // without the tests for any of them.
+            if (momentary.full != 0 && sWindow.full != 0) {
+                const int32_t quiet =
+                    std::min({n - i, momentary.QuietPushes(), sWindow.QuietPushes(),
+                              ISpeechFrameBuffer::QuietAppends(m.frames)});
+                for (const int32_t end = i + quiet; i < end; ++i) {
+                    momentary.PushQuiet(power[i]);
+                    sWindow.PushQuiet(power[i]);
+                    ISpeechFrameBuffer::AppendQuiet(m.frames, mono[i]);
+                }
+                if (i == n)
+                    break;
+            }
+            Measure(m, momentary, sWindow, power[i], mono[i]);
+            ++i;
         }
     }
     peaks.Store();

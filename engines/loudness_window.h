@@ -98,6 +98,29 @@ struct ILoudnessWindow {
             }
         }
 
+        // The pushes the window can take before the one that wraps its ring or completes a
+        // block: while it is full, PushQuiet takes them.
+        [[gnu::always_inline]] int32_t QuietPushes() const noexcept {
+            const int32_t toWrap = n - position - 1;
+            const int32_t toBlock = step - blockCounter - 1;
+            return toWrap < toBlock ? toWrap : toBlock;
+        }
+
+        // What Push does on a full window when the push neither wraps the ring nor completes a
+        // block: there is nothing to publish and nothing to test.
+        [[gnu::always_inline]] void PushQuiet(double power) noexcept {
+            double sum = runningSum + power;
+            leavingValue = ring[position];
+            ring[position] = power;
+            ++position;
+            ++blockCounter;
+            blockComplete = 0;
+            sum -= leavingValue;
+            if (sum < 0.0)
+                sum = 0.0;
+            runningSum = sum;
+        }
+
         [[gnu::always_inline]] void Store() const noexcept {
             w.position = position;
             w.blockCounter = blockCounter;

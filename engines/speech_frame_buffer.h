@@ -34,6 +34,22 @@ struct ISpeechFrameBuffer {
         }
     }
 
+    // The appends the buffer takes before the one that completes a frame: AppendQuiet takes
+    // them.
+    static int32_t QuietAppends(const ISpeechFrameBuffer& frames) noexcept {
+        return frames.buffer.empty() ? 0 : frames.frameLength - frames.fillPosition - 1;
+    }
+    // What Append does when the append does not complete a frame.
+    [[gnu::always_inline]] static void AppendQuiet(ISpeechFrameBuffer& frames,
+                                                   double sample) noexcept {
+        if (std::isnan(sample))
+            sample = 0.0;
+        sample = std::clamp(sample, -kLargestSample, kLargestSample);
+        frames.buffer[static_cast<size_t>(frames.fillPosition)] = static_cast<float>(sample);
+        ++frames.fillPosition;
+        frames.frameComplete = 0;
+    }
+
     // +80 dB over full scale: far above any real signal, and low enough that the detector's
     // single-precision energies and spectra of a frame stay finite.
     static constexpr double kLargestSample = 10000.0;
