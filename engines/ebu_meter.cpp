@@ -236,12 +236,36 @@ template <class Layout>
                     peaks.Step(c, std::fabs(x[c][i]));
         }
 
-        // The filters and the windows take each frame in turn, their state in registers.
-        for (int32_t i = 0; i < n; ++i) {
-            const double power = WeighedPower<Layout>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
-                                                      V4{x[4][i], x[5][i], 0.0, 0.0});
-            if (run != 0)
-                PushPower(m, power, momentary, shortTerm);
+        // With two channels to filter, the filters and the windows take each frame in
+        // turn, their chains overlapping. With more, that loop runs short of registers: the
+        // filters go first, then the windows, which between the pushes that wrap a ring or
+        // complete a block take their powers without the tests for either.
+        if constexpr (Layout::kFiltered <= 2) {
+            for (int32_t i = 0; i < n; ++i) {
+                const double power = WeighedPower<Layout>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
+                                                          V4{x[4][i], x[5][i], 0.0, 0.0});
+                if (run != 0)
+                    PushPower(m, power, momentary, shortTerm);
+            }
+        } else {
+            double power[kChunk];
+            for (int32_t i = 0; i < n; ++i)
+                power[i] = WeighedPower<Layout>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
+                                                V4{x[4][i], x[5][i], 0.0, 0.0});
+            for (int32_t i = 0; run != 0 && i < n;) {
+                if (momentary.full != 0 && shortTerm.full != 0) {
+                    const int32_t quiet =
+                        std::min(n - i, std::min(momentary.QuietPushes(), shortTerm.QuietPushes()));
+                    for (const int32_t end = i + quiet; i < end; ++i) {
+                        momentary.PushQuiet(power[i]);
+                        shortTerm.PushQuiet(power[i]);
+                    }
+                    if (i == n)
+                        break;
+                }
+                PushPower(m, power[i], momentary, shortTerm);
+                ++i;
+            }
         }
     }
     peaks.Store();
