@@ -46,17 +46,20 @@ std::vector<int> OutputParams(const PluginHost& host, const std::string& typeTex
 }
 
 // What every file is measured with. It is checked once, against an instance of its own,
-// before the first file, so a bad setting or preset stops the command before any result.
+// before the first file, so a bad setting or preset stops the command before any result. That
+// instance, still as it was made (checking only reads it), measures the first file.
 struct MeasurePlan {
     std::vector<uint8_t> presetState;              // empty without --preset-file
     std::vector<Setting> settings;                 // --type, then every --set in order
     std::vector<std::pair<double, Setting>> timed; // by time
     std::vector<int> userParams;                   // the parameters that --set and --set-at name
+    std::unique_ptr<PluginHost> unused;            // the checking instance, until a file takes it
 };
 
 MeasurePlan Prepare(const Options& o) {
     MeasurePlan plan;
-    const std::unique_ptr<PluginHost> host = OpenPlugin(o.plugin);
+    plan.unused = OpenPlugin(o.plugin);
+    const PluginHost* host = plan.unused.get();
     std::string error;
     if (!o.presetFile.empty() &&
         !PresetFileToState(o.presetFile, host->Info(), plan.presetState, error))
@@ -104,7 +107,7 @@ void CheckChannels(const AudioFileReader& reader, const std::string& file) {
 // Plays one file through a fresh instance. Every value the plug-in reports goes to the CSV as
 // it arrives; only the last value of each parameter is kept, so memory does not grow with the
 // length of the file. Ends with Fail when the file cannot be measured.
-FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::string& file,
+FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& file,
                        AutomationCsv* csv, std::string& presetText) {
     AudioFileReader reader;
     std::string error;
@@ -112,7 +115,8 @@ FileResult MeasureFile(const Options& o, const MeasurePlan& plan, const std::str
         Fail(error);
     CheckChannels(reader, file);
 
-    const std::unique_ptr<PluginHost> plugin = OpenPlugin(o.plugin);
+    const std::unique_ptr<PluginHost> plugin =
+        plan.unused ? std::move(plan.unused) : OpenPlugin(o.plugin);
     PluginHost& host = *plugin;
     if (!plan.presetState.empty() && !host.SetState(plan.presetState, error))
         Fail("preset file '" + o.presetFile + "': " + error);
@@ -291,7 +295,7 @@ void PrintResults(const Options& o, const std::vector<FileResult>& results) {
 int CommandMeasure(const Options& o) {
     if (o.files.empty())
         Fail("measure needs at least one audio file");
-    const MeasurePlan plan = Prepare(o);
+    MeasurePlan plan = Prepare(o);
     // The output files are opened before measuring, so a missing folder is found before the
     // audio is played, not after.
     std::string error;
