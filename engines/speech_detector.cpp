@@ -277,7 +277,9 @@ template <class V>
 }
 
 // Produces 1024 outputs from `count` staging samples (plus a pending one carried over).
-void Resample(SpeechResampler& r, const float* staging, int32_t count, float* out) {
+// With `silence`, every input the pass meets (the ring, a pending sample and the staging) is
+// zero: so is every product and every sum, and the outputs are zeros without summing.
+void Resample(SpeechResampler& r, const float* staging, int32_t count, float* out, bool silence) {
     const int32_t taps = r.taps;
     const int32_t interpolation = r.interpolation;
     const int32_t mask = r.ringMask;
@@ -294,7 +296,7 @@ void Resample(SpeechResampler& r, const float* staging, int32_t count, float* ou
     }
     for (int32_t j = 0; j < r.outputsPerPass; ++j) {
         float acc = 0.0f;
-        for (int32_t k = 0, t = phase; t < taps; ++k, t += interpolation)
+        for (int32_t k = 0, t = phase; !silence && t < taps; ++k, t += interpolation)
             acc += table[t] * ring[(write - k) & mask];
         out[j] = acc;
         phase += r.decimation;
@@ -320,6 +322,16 @@ void Resample(SpeechResampler& r, const float* staging, int32_t count, float* ou
     r.writePosition = write;
 }
 
+// True when the ring and a pending sample hold nothing but zeros.
+bool IsSilent(const SpeechResampler& r) {
+    if (r.pendingFlag != 0 && r.pendingSample != 0.0f)
+        return false;
+    for (int32_t k = 0; k < r.ringSlots; ++k)
+        if (r.ring[k] != 0.0f)
+            return false;
+    return true;
+}
+
 // Outputs summed side by side by the resampler without interpolation: eight vectors of eight.
 constexpr int32_t kOutputsPerStep = 64;
 
@@ -339,7 +351,7 @@ bool DecimatesOnly(const SpeechResampler& r, int32_t count) {
 // M-th sample, in which neighbouring outputs read neighbouring samples.
 template <int32_t kM>
 [[gnu::always_inline]] inline void ResampleDecimating(SpeechResampler& r, const float* staging,
-                                                      float* out) noexcept {
+                                                      float* out, bool silence) noexcept {
     using lanes::Float8;
     const int32_t history = r.taps - 1;
     const int32_t count = r.inputsPerPass;
@@ -362,6 +374,10 @@ template <int32_t kM>
 
     const float* taps = r.table + 1;
     for (int32_t first = 0; first < r.outputsPerPass; first += kOutputsPerStep) {
+        if (silence) {
+            std::fill(out + first, out + first + kOutputsPerStep, 0.0f);
+            continue;
+        }
         Float8 acc[kOutputsPerStep / 8] = {};
         for (int32_t k = 0; k < history; ++k) {
             // Output first + l reads sample n + M (first + l) of the run, n = history - 1 - k,
@@ -568,13 +584,14 @@ int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32
         if (silent)
             std::memset(state->staging, 0, static_cast<std::size_t>(take) * sizeof(float));
 
+        const bool silence = silent && IsSilent(r);
         // Built for the baseline instruction set and for AVX2, with eight outputs to a register.
         if (DecimatesOnly(r, take) && r.decimation == 2)
-            lanes::Builds<&ResampleDecimating<2>>::Run(r, state->staging, state->output);
+            lanes::Builds<&ResampleDecimating<2>>::Run(r, state->staging, state->output, silence);
         else if (DecimatesOnly(r, take))
-            lanes::Builds<&ResampleDecimating<3>>::Run(r, state->staging, state->output);
+            lanes::Builds<&ResampleDecimating<3>>::Run(r, state->staging, state->output, silence);
         else
-            Resample(r, state->staging, take, state->output);
+            Resample(r, state->staging, take, state->output, silence);
         MeasurePass(state);
 
         if (++state->passCounter == kSpeechPassesPerDecision) {
