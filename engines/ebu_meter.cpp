@@ -89,6 +89,41 @@ template <int kFiltered>
     }
 }
 
+// KWeight for a run of frames: a group's lanes past kFiltered take the unmasked steps too, so
+// that no step waits on a mask, but hand their input on; RestoreUnfiltered then gives those
+// lanes back the state they had before the run.
+template <int kFiltered>
+[[gnu::always_inline]] inline void KWeightRun(KWeighting& k, V4& lo, V4& hi) noexcept {
+    const M4 all = {};
+    const M4 activeLo = FilteredLanes<kFiltered, 0>();
+    const V4 y = KStage<false>(k.highPassLo, k.highPassLoState,
+                               KStage<false>(k.shelfLo, k.shelfLoState, lo, all), all);
+    lo = kFiltered < 4 ? (activeLo != 0 ? y : lo) : y;
+    if constexpr (kFiltered > 4) {
+        const M4 activeHi = FilteredLanes<kFiltered, 4>();
+        const V4 z = KStage<false>(k.highPassHi, k.highPassHiState,
+                                   KStage<false>(k.shelfHi, k.shelfHiState, hi, all), all);
+        hi = kFiltered < IEBUMeter::kChannels ? (activeHi != 0 ? z : hi) : z;
+    }
+}
+
+template <int kFiltered>
+[[gnu::always_inline]] inline void RestoreUnfiltered(KWeighting& k,
+                                                     const KWeighting& before) noexcept {
+    const auto restore = [](KState& s, const KState& b, M4 active) {
+        s.x1 = active != 0 ? s.x1 : b.x1;
+        s.x2 = active != 0 ? s.x2 : b.x2;
+        s.y1 = active != 0 ? s.y1 : b.y1;
+        s.y2 = active != 0 ? s.y2 : b.y2;
+    };
+    const M4 activeLo = FilteredLanes<kFiltered, 0>();
+    const M4 activeHi = FilteredLanes<kFiltered, 4>();
+    restore(k.shelfLoState, before.shelfLoState, activeLo);
+    restore(k.highPassLoState, before.highPassLoState, activeLo);
+    restore(k.shelfHiState, before.shelfHiState, activeHi);
+    restore(k.highPassHiState, before.highPassHiState, activeHi);
+}
+
 // How the engine treats the layout values of class kCase (see layout_case.h). Inputs outside the
 // layout count as silence; a value that names no layout keeps all six, each weighing 1, and
 // filters and meters the channels of its nearest layout.
@@ -132,10 +167,14 @@ template <int kUsed>
     hi = V4{kUsed > 4 ? in[4] : 0.0, kUsed > 5 ? in[5] : 0.0, 0.0, 0.0};
 }
 
-// The K-weighting of one sample and the weighted power of the filtered channels.
-template <class Layout>
+// The K-weighting of one sample and the weighted power of the filtered channels; kRun for the
+// run-of-frames form of the weighting.
+template <class Layout, bool kRun = false>
 [[gnu::always_inline]] inline double WeighedPower(KWeighting& k, V4 lo, V4 hi) noexcept {
-    KWeight<Layout::kFiltered>(k, lo, hi);
+    if constexpr (kRun)
+        KWeightRun<Layout::kFiltered>(k, lo, hi);
+    else
+        KWeight<Layout::kFiltered>(k, lo, hi);
     return ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1],
                                           Layout::kWeights);
 }
@@ -207,6 +246,7 @@ template <class Layout>
     static const double kSilence[kChunk] = {};
     const bool fourTimes = m.truePeak[0].factor == 4;
     KWeighting k = LoadKWeighting(m);
+    const KWeighting before = k;
     PeakMeterRun<Layout::kPeaks> peaks(m.ballistics, m.clip);
     ILoudnessWindow::Run momentary(m.momentary);
     ILoudnessWindow::Run shortTerm(m.shortTerm);
@@ -242,16 +282,16 @@ template <class Layout>
         // complete a block take their powers without the tests for either.
         if constexpr (Layout::kFiltered <= 2) {
             for (int32_t i = 0; i < n; ++i) {
-                const double power = WeighedPower<Layout>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
-                                                          V4{x[4][i], x[5][i], 0.0, 0.0});
+                const double power = WeighedPower<Layout, true>(
+                    k, V4{x[0][i], x[1][i], x[2][i], x[3][i]}, V4{x[4][i], x[5][i], 0.0, 0.0});
                 if (run != 0)
                     PushPower(m, power, momentary, shortTerm);
             }
         } else {
             double power[kChunk];
             for (int32_t i = 0; i < n; ++i)
-                power[i] = WeighedPower<Layout>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
-                                                V4{x[4][i], x[5][i], 0.0, 0.0});
+                power[i] = WeighedPower<Layout, true>(k, V4{x[0][i], x[1][i], x[2][i], x[3][i]},
+                                                      V4{x[4][i], x[5][i], 0.0, 0.0});
             for (int32_t i = 0; run != 0 && i < n;) {
                 if (momentary.full != 0 && shortTerm.full != 0) {
                     const int32_t quiet =
@@ -271,6 +311,7 @@ template <class Layout>
     peaks.Store();
     momentary.Store();
     shortTerm.Store();
+    RestoreUnfiltered<Layout::kFiltered>(k, before);
     StoreKWeighting(m, k);
     if (frames > 0)
         m.layout = layout;
