@@ -175,8 +175,16 @@ template <class Layout, bool kRun = false>
         KWeightRun<Layout::kFiltered>(k, lo, hi);
     else
         KWeight<Layout::kFiltered>(k, lo, hi);
-    return ILoudnessWindow::WeightedPower(lo[0], lo[1], lo[2], lo[3], hi[0], hi[1],
-                                          Layout::kWeights);
+    // Lanes past both the filtered and the measured channels hold exact zeros, whose terms
+    // would add +0 to a sum that is never -0: they are left out.
+    constexpr int kLanes =
+        Layout::kFiltered > Layout::kInputs ? Layout::kFiltered : Layout::kInputs;
+    const double x[IEBUMeter::kChannels] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1]};
+    const double* w = Layout::kWeights;
+    double power = x[0] * x[0] * w[0];
+    for (int c = 1; c < kLanes; ++c)
+        power += x[c] * x[c] * w[c];
+    return power;
 }
 
 // One power into both windows (held in locals for a run), the integrator and the loudness
