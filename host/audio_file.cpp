@@ -32,17 +32,29 @@ bool AudioFileReader::Open(const std::string& path, std::string& error) {
 
 namespace {
 
-// Spreads n interleaved frames of `channels` channels over the channel buffers.
-template <class Sample>
-void Deinterleave(const Sample* interleaved, int channels, int n, Sample* const* into) {
-    for (int c = 0; c < channels; ++c) {
+// Spreads n interleaved frames of kChannels channels (`channels` where that is 0) over the
+// channel buffers; a fixed count lets the compiler move whole vectors.
+template <int kChannels, class Sample>
+void DeinterleaveOf(const Sample* interleaved, int channels, int n, Sample* const* into) {
+    const int count = kChannels > 0 ? kChannels : channels;
+    for (int c = 0; c < count; ++c) {
         Sample* out = into[c];
         if (out == nullptr)
             continue;
         const Sample* in = interleaved + c;
         for (int i = 0; i < n; ++i)
-            out[i] = in[static_cast<size_t>(i) * static_cast<size_t>(channels)];
+            out[i] = in[static_cast<size_t>(i) * static_cast<size_t>(count)];
     }
+}
+
+template <class Sample>
+void Deinterleave(const Sample* interleaved, int channels, int n, Sample* const* into) {
+    if (channels == 2)
+        DeinterleaveOf<2>(interleaved, channels, n, into);
+    else if (channels == 6)
+        DeinterleaveOf<6>(interleaved, channels, n, into);
+    else
+        DeinterleaveOf<0>(interleaved, channels, n, into);
 }
 
 } // namespace
