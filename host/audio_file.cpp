@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+
 AudioFileReader::~AudioFileReader() {
     if (mFile)
         sf_close(static_cast<SNDFILE*>(mFile));
@@ -32,29 +34,41 @@ bool AudioFileReader::Open(const std::string& path, std::string& error) {
 
 namespace {
 
-// Spreads n interleaved frames of kChannels channels (`channels` where that is 0) over the
-// channel buffers; a fixed count lets the compiler move whole vectors.
-template <int kChannels, class Sample>
-void DeinterleaveOf(const Sample* interleaved, int channels, int n, Sample* const* into) {
+// Spreads n interleaved frames of kChannels channels (`channels` where that is 0), from frame
+// `first` on, over the channel buffers from their frame `at` on; a fixed count lets the compiler
+// move whole vectors.
+template <int kChannels, class From, class To>
+void DeinterleaveOf(const From* interleaved, int channels, int first, int n, To* const* into,
+                    int at) {
     const int count = kChannels > 0 ? kChannels : channels;
     for (int c = 0; c < count; ++c) {
-        Sample* out = into[c];
-        if (out == nullptr)
+        if (into[c] == nullptr)
             continue;
-        const Sample* in = interleaved + c;
+        To* out = into[c] + at;
+        const From* in = interleaved + static_cast<size_t>(first) * static_cast<size_t>(count) + c;
         for (int i = 0; i < n; ++i)
-            out[i] = in[static_cast<size_t>(i) * static_cast<size_t>(count)];
+            out[i] = static_cast<To>(in[static_cast<size_t>(i) * static_cast<size_t>(count)]);
     }
 }
 
-template <class Sample>
-void Deinterleave(const Sample* interleaved, int channels, int n, Sample* const* into) {
-    if (channels == 2)
-        DeinterleaveOf<2>(interleaved, channels, n, into);
+template <class From, class To>
+void Deinterleave(const From* interleaved, int channels, int first, int n, To* const* into,
+                  int at) {
+    if (channels == 1)
+        DeinterleaveOf<1>(interleaved, channels, first, n, into, at);
+    else if (channels == 2)
+        DeinterleaveOf<2>(interleaved, channels, first, n, into, at);
     else if (channels == 6)
-        DeinterleaveOf<6>(interleaved, channels, n, into);
+        DeinterleaveOf<6>(interleaved, channels, first, n, into, at);
     else
-        DeinterleaveOf<0>(interleaved, channels, n, into);
+        DeinterleaveOf<0>(interleaved, channels, first, n, into, at);
+}
+
+sf_count_t ReadFrames(SNDFILE* file, double* to, sf_count_t frames) {
+    return sf_readf_double(file, to, frames);
+}
+sf_count_t ReadFrames(SNDFILE* file, float* to, sf_count_t frames) {
+    return sf_readf_float(file, to, frames);
 }
 
 } // namespace
@@ -71,33 +85,41 @@ int AudioFileReader::Read(std::vector<std::vector<double>>& channels, int frames
     return Read(into.data(), frames);
 }
 
-int AudioFileReader::Read(double* const* into, int frames) {
+// The file is read a large piece at a time, so a caller's small blocks do not each cost a read
+// of the file; the pieces come in the sample size asked for.
+template <class Sample>
+int AudioFileReader::ReadInto(Sample* const* into, int frames, std::vector<Sample>& buffer,
+                              bool floats) {
     if (!mFile || frames <= 0)
         return 0;
-    // One channel needs no spreading: it is read where it goes.
-    if (mChannels == 1 && into[0] != nullptr) {
-        const sf_count_t got = sf_readf_double(static_cast<SNDFILE*>(mFile), into[0], frames);
-        return static_cast<int>(got > 0 ? got : 0);
+    int done = 0;
+    while (done < frames) {
+        if (mBufferedFrames == mBufferOffset) {
+            buffer.resize(static_cast<size_t>(kReadFrames) * static_cast<size_t>(mChannels));
+            const sf_count_t got =
+                ReadFrames(static_cast<SNDFILE*>(mFile), buffer.data(), kReadFrames);
+            mBufferedFrames = static_cast<int>(got > 0 ? got : 0);
+            mBufferOffset = 0;
+            mBufferHoldsFloats = floats;
+            if (mBufferedFrames == 0)
+                break;
+        }
+        // The other size's frames still in hand are converted as they go out.
+        const int n = std::min(frames - done, mBufferedFrames - mBufferOffset);
+        if (mBufferHoldsFloats)
+            Deinterleave(mInterleavedFloats.data(), mChannels, mBufferOffset, n, into, done);
+        else
+            Deinterleave(mInterleaved.data(), mChannels, mBufferOffset, n, into, done);
+        mBufferOffset += n;
+        done += n;
     }
-    mInterleaved.resize(static_cast<size_t>(frames) * static_cast<size_t>(mChannels));
-    const sf_count_t got =
-        sf_readf_double(static_cast<SNDFILE*>(mFile), mInterleaved.data(), frames);
-    const int n = static_cast<int>(got > 0 ? got : 0);
-    Deinterleave(mInterleaved.data(), mChannels, n, into);
-    return n;
+    return done;
+}
+
+int AudioFileReader::Read(double* const* into, int frames) {
+    return ReadInto(into, frames, mInterleaved, false);
 }
 
 int AudioFileReader::Read(float* const* into, int frames) {
-    if (!mFile || frames <= 0)
-        return 0;
-    if (mChannels == 1 && into[0] != nullptr) {
-        const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(mFile), into[0], frames);
-        return static_cast<int>(got > 0 ? got : 0);
-    }
-    mInterleavedFloats.resize(static_cast<size_t>(frames) * static_cast<size_t>(mChannels));
-    const sf_count_t got =
-        sf_readf_float(static_cast<SNDFILE*>(mFile), mInterleavedFloats.data(), frames);
-    const int n = static_cast<int>(got > 0 ? got : 0);
-    Deinterleave(mInterleavedFloats.data(), mChannels, n, into);
-    return n;
+    return ReadInto(into, frames, mInterleavedFloats, true);
 }

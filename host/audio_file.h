@@ -33,11 +33,21 @@ public:
     int Read(float* const* into, int frames);
 
 private:
+    static constexpr int kReadFrames = 8192;
+
+    template <class Sample>
+    int ReadInto(Sample* const* into, int frames, std::vector<Sample>& buffer, bool floats);
+
     void* mFile = nullptr; // SNDFILE*
     int mChannels = 0;
     double mSampleRate = 0.0;
     int64_t mFrames = 0;
     std::vector<int> mSpeakers;
+    // Frames read from the file and not yet handed out: mBufferOffset .. mBufferedFrames of
+    // one buffer, the float one when mBufferHoldsFloats.
     std::vector<double> mInterleaved;
     std::vector<float> mInterleavedFloats;
+    int mBufferedFrames = 0;
+    int mBufferOffset = 0;
+    bool mBufferHoldsFloats = false;
 };

@@ -30,12 +30,13 @@ std::string WriteSteps(const std::filesystem::path& dir, int channels, int frame
 double Step(int c, int i) { return ((i * 7 + c * 1000) % 8000000) / 8388608.0; }
 
 // Blocks of odd sizes, one channel left out: every read sample lands in its own channel's
-// buffer, as a double or as a float, and the skipped channel's buffer stays untouched.
+// buffer, as a double, as a float or alternating between both, and the skipped channel's buffer
+// stays untouched.
 TEST(AudioFileReader, ReadsEachChannelStraightIntoItsBufferInEitherSampleSize) {
     const auto dir = hosttest::TempDir();
     for (int channels : {1, 3}) {
-        const std::string path = WriteSteps(dir, channels, 1000);
-        for (bool floats : {false, true}) {
+        const std::string path = WriteSteps(dir, channels, 20000);
+        for (int sizes : {0, 1, 2}) { // doubles, floats, alternating
             AudioFileReader reader;
             std::string error;
             ASSERT_TRUE(reader.Open(path, error)) << error;
@@ -44,7 +45,9 @@ TEST(AudioFileReader, ReadsEachChannelStraightIntoItsBufferInEitherSampleSize) {
             double* intoD[3] = {d[0].data(), channels > 1 ? nullptr : d[1].data(), d[2].data()};
             float* intoF[3] = {f[0].data(), channels > 1 ? nullptr : f[1].data(), f[2].data()};
             int done = 0;
-            for (int n = 0; (n = floats ? reader.Read(intoF, 333) : reader.Read(intoD, 333)) > 0;) {
+            bool floats = sizes == 1;
+            for (int n = 0; (n = floats ? reader.Read(intoF, 333) : reader.Read(intoD, 333)) > 0;
+                 floats = sizes == 2 ? !floats : floats) {
                 for (int c = 0; c < channels; ++c) {
                     if (channels > 1 && c == 1)
                         continue;
@@ -58,7 +61,7 @@ TEST(AudioFileReader, ReadsEachChannelStraightIntoItsBufferInEitherSampleSize) {
                 }
                 done += n;
             }
-            EXPECT_EQ(done, 1000);
+            EXPECT_EQ(done, 20000);
             if (channels > 1) {
                 EXPECT_EQ(d[1][0], -1.0);
                 EXPECT_EQ(f[1][0], -1.0f);
