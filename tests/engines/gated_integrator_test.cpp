@@ -1,6 +1,7 @@
 #include "engines/gated_integrator.h"
 #include "engines/loudness_level.h"
 #include "engines/loudness_range.h"
+#include "plain_gate.h"
 
 #include "support/allocation_counter.h"
 
@@ -89,42 +90,6 @@ TEST(GatedIntegrator, ResetAfterNonFiniteBlocksBringsMeasuringBack) {
     EXPECT_NEAR(g.integratedLevel.load(), -23.0, 1e-9);
 }
 
-// The gate as a plain pass over every stored block, in ring order.
-struct PlainGate {
-    std::vector<double> meanSquares;
-    size_t next = 0;
-    size_t capacity;
-
-    explicit PlainGate(size_t slots) : capacity(slots) {}
-
-    double Push(double meanSquare) {
-        if (!(LevelFromMeanSquare(meanSquare) >= -70.0))
-            return Integrated();
-        if (meanSquares.size() < capacity)
-            meanSquares.push_back(meanSquare);
-        else
-            meanSquares[next] = meanSquare;
-        next = (next + 1) % capacity;
-        return Integrated();
-    }
-
-    double Integrated() const {
-        double sum = 0.0;
-        for (double m : meanSquares)
-            sum += m;
-        const double threshold =
-            LevelFromMeanSquare(sum / static_cast<double>(meanSquares.size())) - 10.0;
-        double gated = 0.0;
-        int count = 0;
-        for (double m : meanSquares)
-            if (LevelFromMeanSquare(m) >= threshold) {
-                gated += m;
-                ++count;
-            }
-        return count > 0 ? LevelFromMeanSquare(gated / count) : -144.0;
-    }
-};
-
 // Levels that repeat (many blocks share one level) and levels that vary, around and below both
 // gates, over a ring that wraps several times and ends in a part-filled chunk.
 TEST(GatedIntegrator, GatesTheSameBlocksAsAPlainPassOverTheRing) {
@@ -136,7 +101,7 @@ TEST(GatedIntegrator, GatesTheSameBlocksAsAPlainPassOverTheRing) {
     for (int32_t capacity : {1, 700, 1300}) {
         IGatedIntegrator g;
         IGatedIntegrator::Init(g, capacity);
-        PlainGate plain(static_cast<size_t>(capacity));
+        PlainGate plain(static_cast<size_t>(capacity), -70.0, -10.0);
         for (int i = 0; i < 4000; ++i) {
             const int k = pick(rng);
             // Stretches of loud and of quiet programme move the relative gate across the
