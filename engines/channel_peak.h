@@ -22,44 +22,27 @@ inline void ProcessChannelPeak(ITruePeakDetector& detector, IPeakBallistics& bal
         clip, ballistics.heldPeak.load(std::memory_order_relaxed) > 1.0 ? 1.0 : 0.0);
 }
 
-// The peak meters (ballistics and clip envelopes) of kCount channels for a run of samples: their
-// state is copied out here and stored back once at the run's end, so that a loop keeps it in
-// registers. Step gives what ProcessChannelPeak gives after its peak value.
-template <int kCount> struct PeakMeterRun {
-    static constexpr int kSlots = kCount > 0 ? kCount : 1;
-    IPeakBallistics* ballistics;
-    IEnvelopeFollower* clip;
-    double maximum[kSlots];
-    double held[kSlots];
-    double envelope[kSlots];
-    int32_t state[kSlots];
-    int32_t holdCounter[kSlots];
-
-    [[gnu::always_inline]] PeakMeterRun(IPeakBallistics* b, IEnvelopeFollower* e) noexcept
-        : ballistics(b), clip(e) {
-        for (int c = 0; c < kCount; ++c) {
-            maximum[c] = b[c].maximum.load(std::memory_order_relaxed);
-            held[c] = b[c].heldPeak.load(std::memory_order_relaxed);
-            envelope[c] = e[c].envelope.load(std::memory_order_relaxed);
-            state[c] = e[c].state;
-            holdCounter[c] = e[c].holdCounter;
-        }
+// The peak meter of one channel over a run of n samples whose peak values (true or sample
+// peaks) value(i) gives: what ProcessChannelPeak gives after each, with the meter's state in
+// locals for the run, so that a loop keeps it in registers.
+template <class Value>
+[[gnu::always_inline]] inline void RunChannelPeak(IPeakBallistics& ballistics,
+                                                  IEnvelopeFollower& clip, int32_t n,
+                                                  Value&& value) noexcept {
+    double maximum = ballistics.maximum.load(std::memory_order_relaxed);
+    double held = ballistics.heldPeak.load(std::memory_order_relaxed);
+    double envelope = clip.envelope.load(std::memory_order_relaxed);
+    int32_t state = clip.state;
+    int32_t holdCounter = clip.holdCounter;
+    const double decay = ballistics.decayFactor;
+    for (int32_t i = 0; i < n; ++i) {
+        IPeakBallistics::Step(maximum, held, decay, value(i));
+        envelope =
+            IEnvelopeFollower::Step(clip, envelope, state, holdCounter, held > 1.0 ? 1.0 : 0.0);
     }
-
-    // One sample of channel c, whose true or sample peak is v.
-    [[gnu::always_inline]] void Step(int c, double v) noexcept {
-        IPeakBallistics::Step(maximum[c], held[c], ballistics[c].decayFactor, v);
-        envelope[c] = IEnvelopeFollower::Step(clip[c], envelope[c], state[c], holdCounter[c],
-                                              held[c] > 1.0 ? 1.0 : 0.0);
-    }
-
-    [[gnu::always_inline]] void Store() const noexcept {
-        for (int c = 0; c < kCount; ++c) {
-            ballistics[c].maximum.store(maximum[c], std::memory_order_relaxed);
-            ballistics[c].heldPeak.store(held[c], std::memory_order_relaxed);
-            clip[c].envelope.store(envelope[c], std::memory_order_relaxed);
-            clip[c].state = state[c];
-            clip[c].holdCounter = holdCounter[c];
-        }
-    }
-};
+    ballistics.maximum.store(maximum, std::memory_order_relaxed);
+    ballistics.heldPeak.store(held, std::memory_order_relaxed);
+    clip.envelope.store(envelope, std::memory_order_relaxed);
+    clip.state = state;
+    clip.holdCounter = holdCounter;
+}

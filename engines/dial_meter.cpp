@@ -246,7 +246,6 @@ template <class Layout>
     (void)layout;
     const bool fourTimes = m.truePeak[0].factor == 4;
     DialKWeighting k(m, kInputs);
-    PeakMeterRun<kInputs> peaks(m.ballistics, m.clip);
     ILoudnessWindow::Run momentary(m.momentary);
     ILoudnessWindow::Run sWindow(m.sWindow);
     for (int32_t first = 0; first < frames; first += kChunk) {
@@ -265,19 +264,19 @@ template <class Layout>
             double peak[kInputs][kChunk];
             for (int c = 0; c < kInputs; ++c)
                 ITruePeakDetector::ProcessFourTimesRun(m.truePeak[c], x[c], n, peak[c]);
-            for (int32_t i = 0; i < n; ++i)
-                for (int c = 0; c < kInputs; ++c)
-                    peaks.Step(c, peak[c][i]);
+            for (int c = 0; c < kInputs; ++c)
+                RunChannelPeak(m.ballistics[c], m.clip[c], n,
+                               [&peak, c](int32_t i) { return peak[c][i]; });
         } else if (truePeak) {
             for (int c = 0; c < kInputs; ++c)
-                for (int32_t i = 0; i < n; ++i) {
+                RunChannelPeak(m.ballistics[c], m.clip[c], n, [&m, &x, c](int32_t i) {
                     ITruePeakDetector::Process(m.truePeak[c], x[c][i]);
-                    peaks.Step(c, m.truePeak[c].output);
-                }
+                    return m.truePeak[c].output;
+                });
         } else {
-            for (int32_t i = 0; i < n; ++i)
-                for (int c = 0; c < kInputs; ++c)
-                    peaks.Step(c, std::fabs(x[c][i]));
+            for (int c = 0; c < kInputs; ++c)
+                RunChannelPeak(m.ballistics[c], m.clip[c], n,
+                               [&x, c](int32_t i) { return std::fabs(x[c][i]); });
         }
 
         // The filters first, then the measurement: each loop keeps its own state in registers.
@@ -325,7 +324,6 @@ template <class Layout>
             ++i;
         }
     }
-    peaks.Store();
     momentary.Store();
     sWindow.Store();
     k.Store(m, kInputs);

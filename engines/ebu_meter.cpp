@@ -232,13 +232,12 @@ template <class Layout>
     const bool fourTimes = m.truePeak[0].factor == 4;
     if (truePeak && fourTimes)
         ITruePeakDetector::ProcessFourTimes<kPeaks>(m.truePeak, x);
-    PeakMeterRun<kPeaks> peaks(m.ballistics, m.clip);
     for (int c = 0; c < kPeaks; ++c) {
         if (truePeak && !fourTimes)
             ITruePeakDetector::Process(m.truePeak[c], x[c]);
-        peaks.Step(c, truePeak ? m.truePeak[c].output : std::fabs(x[c]));
+        const double v = truePeak ? m.truePeak[c].output : std::fabs(x[c]);
+        RunChannelPeak(m.ballistics[c], m.clip[c], 1, [v](int32_t) { return v; });
     }
-    peaks.Store();
 }
 
 // Frames handled per pass of the run-of-frames entry.
@@ -255,7 +254,6 @@ template <class Layout>
     const bool fourTimes = m.truePeak[0].factor == 4;
     KWeighting k = LoadKWeighting(m);
     const KWeighting before = k;
-    PeakMeterRun<Layout::kPeaks> peaks(m.ballistics, m.clip);
     ILoudnessWindow::Run momentary(m.momentary);
     ILoudnessWindow::Run shortTerm(m.shortTerm);
     for (int32_t first = 0; first < frames; first += kChunk) {
@@ -269,19 +267,19 @@ template <class Layout>
             double peak[Layout::kPeaks][kChunk];
             for (int c = 0; c < Layout::kPeaks; ++c)
                 ITruePeakDetector::ProcessFourTimesRun(m.truePeak[c], x[c], n, peak[c]);
-            for (int32_t i = 0; i < n; ++i)
-                for (int c = 0; c < Layout::kPeaks; ++c)
-                    peaks.Step(c, peak[c][i]);
+            for (int c = 0; c < Layout::kPeaks; ++c)
+                RunChannelPeak(m.ballistics[c], m.clip[c], n,
+                               [&peak, c](int32_t i) { return peak[c][i]; });
         } else if (truePeak) {
             for (int c = 0; c < Layout::kPeaks; ++c)
-                for (int32_t i = 0; i < n; ++i) {
+                RunChannelPeak(m.ballistics[c], m.clip[c], n, [&m, &x, c](int32_t i) {
                     ITruePeakDetector::Process(m.truePeak[c], x[c][i]);
-                    peaks.Step(c, m.truePeak[c].output);
-                }
+                    return m.truePeak[c].output;
+                });
         } else {
-            for (int32_t i = 0; i < n; ++i)
-                for (int c = 0; c < Layout::kPeaks; ++c)
-                    peaks.Step(c, std::fabs(x[c][i]));
+            for (int c = 0; c < Layout::kPeaks; ++c)
+                RunChannelPeak(m.ballistics[c], m.clip[c], n,
+                               [&x, c](int32_t i) { return std::fabs(x[c][i]); });
         }
 
         // With two channels to filter, the filters and the windows take each frame in
@@ -316,7 +314,6 @@ template <class Layout>
             }
         }
     }
-    peaks.Store();
     momentary.Store();
     shortTerm.Store();
     RestoreUnfiltered<Layout::kFiltered>(k, before);

@@ -361,11 +361,9 @@ template <int kCount>
     for (int c = 0; c < kCount; ++c)
         in[c] = r.inputs[first + c];
 
-    PeakMeterRun<kCount> strips(m.ballistics + first, m.clip + first);
-    for (int32_t i = 0; i < r.frames; ++i)
-        for (int c = 0; c < kCount; ++c)
-            strips.Step(c, std::fabs(FiniteSample(in[c][i])));
-    strips.Store();
+    for (int c = 0; c < kCount; ++c)
+        RunChannelPeak(m.ballistics[first + c], m.clip[first + c], r.frames,
+                       [&in, c](int32_t i) { return std::fabs(FiniteSample(in[c][i])); });
     if (!r.run)
         return;
 
