@@ -405,11 +405,22 @@ template <int kCount>
     double power[kPart];
     for (int32_t start = 0; start < r.frames; start += kPart) {
         const int32_t n = std::min(kPart, r.frames - start);
+        // FramePower with the channel count fixed.
+        const double* w[kSlots];
+        double weight[kSlots];
+        for (int c = 0; c < kCount; ++c) {
+            w[c] = r.weighted[first + c] + start;
+            weight[c] = r.weight[first + c];
+        }
         for (int32_t i = 0; i < n; ++i) {
-            double x[IRMSMeter::kChannels] = {};
-            for (int c = 0; c < kCount; ++c)
-                x[first + c] = r.weighted[first + c][start + i];
-            power[i] = FramePower(x, r.sel, r.weight, r.average);
+            double v = 0.0;
+            for (int c = 0; c < kCount; ++c) {
+                const double xc = FiniteSample(w[c][i]);
+                v += xc * xc * weight[c];
+            }
+            if (r.average && kCount > 0)
+                v = v / static_cast<double>(kCount);
+            power[i] = v;
         }
         PushPowers(m, power, n, r.loudness);
     }
