@@ -244,7 +244,6 @@ template <class Layout>
                                                 int32_t run) noexcept {
     constexpr int kInputs = Layout::kInputs;
     (void)layout;
-    const bool fourTimes = m.truePeak[0].factor == 4;
     DialKWeighting k(m, kInputs);
     ILoudnessWindow::Run momentary(m.momentary);
     ILoudnessWindow::Run sWindow(m.sWindow);
@@ -260,23 +259,14 @@ template <class Layout>
             return c < kInputs ? x[c < kInputs ? c : 0][i] : 0.0;
         };
 
-        if (truePeak && fourTimes) {
+        if (truePeak) {
             double peak[kInputs][kChunk];
-            for (int c = 0; c < kInputs; ++c)
-                ITruePeakDetector::ProcessFourTimesRun(m.truePeak[c], x[c], n, peak[c]);
-            for (int c = 0; c < kInputs; ++c)
-                RunChannelPeak(m.ballistics[c], m.clip[c], n,
-                               [&peak, c](int32_t i) { return peak[c][i]; });
-        } else if (truePeak) {
-            for (int c = 0; c < kInputs; ++c)
-                RunChannelPeak(m.ballistics[c], m.clip[c], n, [&m, &x, c](int32_t i) {
-                    ITruePeakDetector::Process(m.truePeak[c], x[c][i]);
-                    return m.truePeak[c].output;
-                });
+            TruePeaks<kInputs>(m.truePeak, x, n, peak);
+            RunChannelPeaks<kInputs>(m.ballistics, m.clip, n,
+                                     [&peak](int c, int32_t i) { return peak[c][i]; });
         } else {
-            for (int c = 0; c < kInputs; ++c)
-                RunChannelPeak(m.ballistics[c], m.clip[c], n,
-                               [&x, c](int32_t i) { return std::fabs(x[c][i]); });
+            RunChannelPeaks<kInputs>(m.ballistics, m.clip, n,
+                                     [&x](int c, int32_t i) { return std::fabs(x[c][i]); });
         }
 
         // The filters first, then the measurement: each loop keeps its own state in registers.

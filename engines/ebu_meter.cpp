@@ -251,7 +251,6 @@ template <class Layout>
 [[gnu::always_inline]] inline void FramesOf(IEBUMeter& m, const double* const* in, int32_t frames,
                                             int32_t layout, bool truePeak, int32_t run) noexcept {
     static const double kSilence[kChunk] = {};
-    const bool fourTimes = m.truePeak[0].factor == 4;
     KWeighting k = LoadKWeighting(m);
     const KWeighting before = k;
     ILoudnessWindow::Run momentary(m.momentary);
@@ -263,23 +262,14 @@ template <class Layout>
         for (int c = 0; c < IEBUMeter::kChannels; ++c)
             x[c] = c < Layout::kInputs && in[c] != nullptr ? in[c] + first : kSilence;
 
-        if (truePeak && fourTimes) {
+        if (truePeak) {
             double peak[Layout::kPeaks][kChunk];
-            for (int c = 0; c < Layout::kPeaks; ++c)
-                ITruePeakDetector::ProcessFourTimesRun(m.truePeak[c], x[c], n, peak[c]);
-            for (int c = 0; c < Layout::kPeaks; ++c)
-                RunChannelPeak(m.ballistics[c], m.clip[c], n,
-                               [&peak, c](int32_t i) { return peak[c][i]; });
-        } else if (truePeak) {
-            for (int c = 0; c < Layout::kPeaks; ++c)
-                RunChannelPeak(m.ballistics[c], m.clip[c], n, [&m, &x, c](int32_t i) {
-                    ITruePeakDetector::Process(m.truePeak[c], x[c][i]);
-                    return m.truePeak[c].output;
-                });
+            TruePeaks<Layout::kPeaks>(m.truePeak, x, n, peak);
+            RunChannelPeaks<Layout::kPeaks>(m.ballistics, m.clip, n,
+                                            [&peak](int c, int32_t i) { return peak[c][i]; });
         } else {
-            for (int c = 0; c < Layout::kPeaks; ++c)
-                RunChannelPeak(m.ballistics[c], m.clip[c], n,
-                               [&x, c](int32_t i) { return std::fabs(x[c][i]); });
+            RunChannelPeaks<Layout::kPeaks>(m.ballistics, m.clip, n,
+                                            [&x](int c, int32_t i) { return std::fabs(x[c][i]); });
         }
 
         // With two channels to filter, the filters and the windows take each frame in

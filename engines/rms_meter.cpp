@@ -361,9 +361,8 @@ template <int kCount>
     for (int c = 0; c < kCount; ++c)
         in[c] = r.inputs[first + c];
 
-    for (int c = 0; c < kCount; ++c)
-        RunChannelPeak(m.ballistics[first + c], m.clip[first + c], r.frames,
-                       [&in, c](int32_t i) { return std::fabs(FiniteSample(in[c][i])); });
+    RunChannelPeaks<kCount>(m.ballistics + first, m.clip + first, r.frames,
+                            [&in](int c, int32_t i) { return std::fabs(FiniteSample(in[c][i])); });
     if (!r.run)
         return;
 
