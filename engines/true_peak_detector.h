@@ -127,26 +127,6 @@ struct ITruePeakDetector {
             }
         const Double4 zero = Double4{0.0, 0.0, 0.0, 0.0};
         const Double4 gain = Double4{d.gain, d.gain, d.gain, d.gain};
-        // The outputs of the four samples whose scaled inputs are h[0 .. 3], of which ax holds |x|.
-        const auto outputs = [&](const double* h, Double4 ax) {
-            Double4 y[4] = {zero, zero, zero, zero};
-            for (int32_t j = 0; j < kDelays; ++j) {
-                const Double4 hj = lanes::Load(h - j);
-                for (int p = 0; p < 4; ++p)
-                    y[p] = y[p] + tap[j][p] * hj;
-            }
-            // |y| with NaN lanes losing against 0, as they do in std::max; then the largest
-            // phase, paired as Process pairs them.
-            Double4 a[4];
-            for (int p = 0; p < 4; ++p) {
-                const Double4 abs = lanes::Abs(y[p]);
-                a[p] = abs > 0.0 ? abs : zero;
-            }
-            const Double4 a01 = a[0] < a[1] ? a[1] : a[0];
-            const Double4 a23 = a[2] < a[3] ? a[3] : a[2];
-            const Double4 v = a01 < a23 ? a23 : a01;
-            return (v < ax ? ax : v) * gain;
-        };
         Double4 largest = zero;
         for (int32_t first = 0; first < n; first += kPart) {
             const int32_t m = n - first < kPart ? n - first : kPart;
@@ -161,10 +141,22 @@ struct ITruePeakDetector {
                 run[kDelays - 1 + i] = 0.0;
             const double* part = x + first;
             int32_t i = 0;
+            for (; i + 8 <= m; i += 8) {
+                const Double4 ax[2] = {lanes::Abs(lanes::Load(part + i)),
+                                       lanes::Abs(lanes::Load(part + i + 4))};
+                Double4 o[2];
+                FourTimesOutputs<2>(tap, gain, run + kDelays - 1 + i, ax, o);
+                for (int q = 0; q < 2; ++q) {
+                    largest = largest < o[q] ? o[q] : largest;
+                    lanes::Store(out + first + i + 4 * q, o[q]);
+                }
+            }
             for (; i + 4 <= m; i += 4) {
-                const Double4 o = outputs(run + kDelays - 1 + i, lanes::Abs(lanes::Load(part + i)));
-                largest = largest < o ? o : largest;
-                lanes::Store(out + first + i, o);
+                const Double4 ax[1] = {lanes::Abs(lanes::Load(part + i))};
+                Double4 o[1];
+                FourTimesOutputs<1>(tap, gain, run + kDelays - 1 + i, ax, o);
+                largest = largest < o[0] ? o[0] : largest;
+                lanes::Store(out + first + i, o[0]);
             }
             if (i < m) {
                 // The lanes past the part's end hold no output and count as 0.
@@ -174,7 +166,9 @@ struct ITruePeakDetector {
                     ax[l] = std::fabs(part[i + l]);
                     valid[l] = -1;
                 }
-                const Double4 o = valid != 0 ? outputs(run + kDelays - 1 + i, ax) : zero;
+                Double4 sums[1];
+                FourTimesOutputs<1>(tap, gain, run + kDelays - 1 + i, &ax, sums);
+                const Double4 o = valid != 0 ? sums[0] : zero;
                 largest = largest < o ? o : largest;
                 for (int l = 0; i + l < m; ++l)
                     out[first + i + l] = o[l];
@@ -199,6 +193,42 @@ struct ITruePeakDetector {
             if (peak < largest[l])
                 peak = largest[l];
         d.runningMax.store(peak, std::memory_order_relaxed);
+    }
+
+    // The outputs of the 4 kQuads successive samples whose scaled inputs are h[0 .. 4 kQuads - 1],
+    // for ProcessFourTimesRun: ax[q] holds |x| of samples 4q .. 4q + 3. Each tap is loaded once
+    // for all of them.
+    template <int kQuads>
+    [[gnu::always_inline]] static void
+    FourTimesOutputs(const lanes::Double4 (&tap)[kTapCount / 4][4], lanes::Double4 gain,
+                     const double* h, const lanes::Double4* ax, lanes::Double4* o) noexcept {
+        using lanes::Double4;
+        const Double4 zero = Double4{0.0, 0.0, 0.0, 0.0};
+        Double4 y[kQuads][4];
+        for (int q = 0; q < kQuads; ++q)
+            for (int p = 0; p < 4; ++p)
+                y[q][p] = zero;
+        for (int32_t j = 0; j < kTapCount / 4; ++j) {
+            Double4 hj[kQuads];
+            for (int q = 0; q < kQuads; ++q)
+                hj[q] = lanes::Load(h + 4 * q - j);
+            for (int p = 0; p < 4; ++p)
+                for (int q = 0; q < kQuads; ++q)
+                    y[q][p] = y[q][p] + tap[j][p] * hj[q];
+        }
+        for (int q = 0; q < kQuads; ++q) {
+            // |y| with NaN lanes losing against 0, as they do in std::max; then the largest
+            // phase, paired as Process pairs them.
+            Double4 a[4];
+            for (int p = 0; p < 4; ++p) {
+                const Double4 abs = lanes::Abs(y[q][p]);
+                a[p] = abs > 0.0 ? abs : zero;
+            }
+            const Double4 a01 = a[0] < a[1] ? a[1] : a[0];
+            const Double4 a23 = a[2] < a[3] ? a[3] : a[2];
+            const Double4 v = a01 < a23 ? a23 : a01;
+            o[q] = (v < ax[q] ? ax[q] : v) * gain;
+        }
     }
 
     // The largest |y_p| of the phase sums y_p = sum over j of coef[j L + p] * h[j], each sum
