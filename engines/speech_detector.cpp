@@ -244,8 +244,67 @@ template <class V>
     bi = dr * wi + di * wr;
 }
 
-// The FFT's stages down to span 4. The butterflies of a stage touch disjoint pairs, so they run
-// block by block, eight side by side where a block holds eight, each rotation from its table.
+// A stage of span 8 or 4 (half 4 or 2) over all n values, 16 at a time: the halves of the
+// blocks are gathered into two vectors of eight, so that each butterfly computes what it would
+// one by one.
+[[gnu::always_inline]] inline void ShortSpanStage(float* re, float* im, int32_t n, int32_t half,
+                                                  const float* wr, const float* wi) noexcept {
+    using lanes::Float8;
+    typedef int32_t Int8 __attribute__((vector_size(32)));
+    // Where the first and the second halves of the blocks stand in two loaded vectors, and back.
+    const Int8 firstHalves =
+        half == 4 ? Int8{0, 1, 2, 3, 8, 9, 10, 11} : Int8{0, 1, 4, 5, 8, 9, 12, 13};
+    const Int8 secondHalves =
+        half == 4 ? Int8{4, 5, 6, 7, 12, 13, 14, 15} : Int8{2, 3, 6, 7, 10, 11, 14, 15};
+    const Int8 backLow =
+        half == 4 ? Int8{0, 1, 2, 3, 8, 9, 10, 11} : Int8{0, 1, 8, 9, 2, 3, 10, 11};
+    const Int8 backHigh =
+        half == 4 ? Int8{4, 5, 6, 7, 12, 13, 14, 15} : Int8{4, 5, 12, 13, 6, 7, 14, 15};
+    Float8 rotationR;
+    Float8 rotationI;
+    for (int l = 0; l < 8; ++l) {
+        rotationR[l] = wr[l % half];
+        rotationI[l] = wi[l % half];
+    }
+    for (int32_t first = 0; first < n; first += 16) {
+        const Float8 r0 = lanes::Load(re + first), r1 = lanes::Load(re + first + 8);
+        const Float8 i0 = lanes::Load(im + first), i1 = lanes::Load(im + first + 8);
+        Float8 ar = __builtin_shuffle(r0, r1, firstHalves);
+        Float8 br = __builtin_shuffle(r0, r1, secondHalves);
+        Float8 ai = __builtin_shuffle(i0, i1, firstHalves);
+        Float8 bi = __builtin_shuffle(i0, i1, secondHalves);
+        Butterfly(ar, ai, br, bi, rotationR, rotationI);
+        lanes::Store(re + first, __builtin_shuffle(ar, br, backLow));
+        lanes::Store(re + first + 8, __builtin_shuffle(ar, br, backHigh));
+        lanes::Store(im + first, __builtin_shuffle(ai, bi, backLow));
+        lanes::Store(im + first + 8, __builtin_shuffle(ai, bi, backHigh));
+    }
+}
+
+// The last stage, of span 2, whose butterflies need no rotation: each pair p, p + 1 becomes
+// their sum and difference, 16 values at a time.
+[[gnu::always_inline]] inline void SpanTwoStage(float* re, float* im, int32_t n) noexcept {
+    using lanes::Float8;
+    typedef int32_t Int8 __attribute__((vector_size(32)));
+    const Int8 evens = {0, 2, 4, 6, 8, 10, 12, 14};
+    const Int8 odds = {1, 3, 5, 7, 9, 11, 13, 15};
+    const Int8 backLow = {0, 8, 1, 9, 2, 10, 3, 11};
+    const Int8 backHigh = {4, 12, 5, 13, 6, 14, 7, 15};
+    for (float* v : {re, im})
+        for (int32_t first = 0; first < n; first += 16) {
+            const Float8 v0 = lanes::Load(v + first), v1 = lanes::Load(v + first + 8);
+            const Float8 a = __builtin_shuffle(v0, v1, evens);
+            const Float8 b = __builtin_shuffle(v0, v1, odds);
+            const Float8 sum = a + b;
+            const Float8 difference = a - b;
+            lanes::Store(v + first, __builtin_shuffle(sum, difference, backLow));
+            lanes::Store(v + first + 8, __builtin_shuffle(sum, difference, backHigh));
+        }
+}
+
+// The FFT's stages, n of 256, 512 or 1024. The butterflies of a stage touch disjoint pairs, so
+// they run block by block, eight side by side, each rotation from its table; the blocks of the
+// last three stages are too short for that and are gathered into whole vectors.
 [[gnu::always_inline]] inline void FftStages(float* re, float* im, int32_t n,
                                              int32_t stages) noexcept {
     using lanes::Float8;
@@ -255,13 +314,16 @@ template <class V>
         const int32_t half = span / 2;
         const float* wr = rotations.cosine + half - 2;
         const float* wi = rotations.sine + half - 2;
+        if (half == 4 || half == 2) {
+            ShortSpanStage(re, im, n, half, wr, wi);
+            continue;
+        }
         for (int32_t first = 0; first < n; first += span) {
             float* re0 = re + first;
             float* im0 = im + first;
             float* re1 = re0 + half;
             float* im1 = im0 + half;
-            int32_t j = 0;
-            for (; j + 8 <= half; j += 8) {
+            for (int32_t j = 0; j < half; j += 8) {
                 Float8 ar = lanes::Load(re0 + j), ai = lanes::Load(im0 + j);
                 Float8 br = lanes::Load(re1 + j), bi = lanes::Load(im1 + j);
                 Butterfly(ar, ai, br, bi, lanes::Load(wr + j), lanes::Load(wi + j));
@@ -270,10 +332,9 @@ template <class V>
                 lanes::Store(re1 + j, br);
                 lanes::Store(im1 + j, bi);
             }
-            for (; j < half; ++j)
-                Butterfly(re0[j], im0[j], re1[j], im1[j], wr[j], wi[j]);
         }
     }
+    SpanTwoStage(re, im, n);
 }
 
 // Produces 1024 outputs from `count` staging samples (plus a pending one carried over).
@@ -620,14 +681,6 @@ int32_t SpeechDetectorFFT(float* re, float* im, int32_t n) {
     }
 
     lanes::Builds<&FftStages>::Run(re, im, n, stages);
-    for (int32_t p = 0; p < n; p += 2) {
-        const float ar = re[p];
-        const float ai = im[p];
-        re[p] = ar + re[p + 1];
-        im[p] = ai + im[p + 1];
-        re[p + 1] = ar - re[p + 1];
-        im[p + 1] = ai - im[p + 1];
-    }
     for (int32_t i = 0, j = 0; i < n; ++i) {
         if (i < j) {
             float t = re[i];
@@ -648,18 +701,19 @@ int32_t SpeechDetectorFFT(float* re, float* im, int32_t n) {
 }
 
 void SpeechDetectorFrameSlope(SpeechSlopePart* part, const float* frame) {
+    // Both sums in one loop, their chains side by side; each adds its terms in order.
     float sumAbs = 0.0f;
-    for (int32_t n = 0; n < kSpeechSlopeFrame; ++n)
+    float sum = 0.0f;
+    for (int32_t n = 0; n < kSpeechSlopeFrame; ++n) {
         sumAbs += std::fabs(frame[n]);
+        sum += frame[n];
+    }
     // Quiet frames (an average below 10 16-bit steps) carry no usable spectrum.
     if (sumAbs < 5120.0f) {
         Append(part->slopeRing, 64, part->slopePosition, 0.0f);
         return;
     }
 
-    float sum = 0.0f;
-    for (int32_t n = 0; n < kSpeechSlopeFrame; ++n)
-        sum += frame[n];
     const float mean = sum / static_cast<float>(kSpeechSlopeFrame);
     const float peak = std::fmax(1.0f, LargestMagnitude(frame, kSpeechSlopeFrame));
     Append(part->peakRing, 16, part->peakPosition, peak);
