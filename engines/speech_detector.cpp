@@ -281,6 +281,32 @@ template <class V>
     }
 }
 
+// The pairs of indices i < j whose bits are each other's reversed, over `bits` bits: the swaps
+// that put an FFT's outputs in order.
+struct BitReversal {
+    int32_t count = 0;
+    uint16_t pairs[512][2] = {};
+};
+
+constexpr BitReversal MakeBitReversal(int32_t bits) {
+    BitReversal r;
+    for (int32_t i = 0; i < (1 << bits); ++i) {
+        int32_t j = 0;
+        for (int32_t b = 0; b < bits; ++b)
+            j |= ((i >> b) & 1) << (bits - 1 - b);
+        if (i < j) {
+            r.pairs[r.count][0] = static_cast<uint16_t>(i);
+            r.pairs[r.count][1] = static_cast<uint16_t>(j);
+            ++r.count;
+        }
+    }
+    return r;
+}
+
+constexpr BitReversal kBitReversal256 = MakeBitReversal(8);
+constexpr BitReversal kBitReversal512 = MakeBitReversal(9);
+constexpr BitReversal kBitReversal1024 = MakeBitReversal(10);
+
 // The last stage, of span 2, whose butterflies need no rotation: each pair p, p + 1 becomes
 // their sum and difference, 16 values at a time.
 [[gnu::always_inline]] inline void SpanTwoStage(float* re, float* im, int32_t n) noexcept {
@@ -430,8 +456,13 @@ template <int32_t kM>
     };
     for (int32_t n = 0; n < history; ++n)
         put(r.ring[(r.writePosition - (history - 1 - n)) & r.ringMask]);
-    for (int32_t i = 0; i < count; ++i)
-        put(staging[i]);
+    // The staging samples, stream by stream: every M-th of them from the first that falls in it.
+    for (int32_t s = 0; s < kM; ++s) {
+        const int32_t n = history + (s - history % kM + kM) % kM;
+        float* to = streams + s * length;
+        for (int32_t i = n - history, a = n / kM; i < count; i += kM, ++a)
+            to[a] = staging[i];
+    }
 
     const float* taps = r.table + 1;
     for (int32_t first = 0; first < r.outputsPerPass; first += kOutputsPerStep) {
@@ -625,7 +656,7 @@ int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32
     while (available >= r.inputsPerPass - r.pendingFlag) {
         const int32_t take = r.inputsPerPass - r.pendingFlag;
         float* staging = state->staging;
-        bool silent = true;
+        int32_t loud = 0; // a flag in an integer, so that the loop runs on whole vectors
         for (int32_t i = 0; i < take;) {
             const int32_t part = std::min(take - i, f.capacity - f.readPosition);
             const float* from = data + f.readPosition;
@@ -633,7 +664,7 @@ int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32
                 const float x = from[k];
                 staging[i + k] = x;
                 // Written as a negated test so that a NaN sample is not taken for silence.
-                silent = silent & (std::fabs(x) < 1.0f);
+                loud |= std::fabs(x) < 1.0f ? 0 : 1;
             }
             i += part;
             f.readPosition += part;
@@ -642,6 +673,7 @@ int32_t SpeechDetectorProcess(SpeechDetector* state, const float* samples, int32
         }
         // Below one 16-bit step everywhere: treat as digital silence so dither cannot look
         // like a signal.
+        const bool silent = loud == 0;
         if (silent)
             std::memset(state->staging, 0, static_cast<std::size_t>(take) * sizeof(float));
 
@@ -681,21 +713,14 @@ int32_t SpeechDetectorFFT(float* re, float* im, int32_t n) {
     }
 
     lanes::Builds<&FftStages>::Run(re, im, n, stages);
-    for (int32_t i = 0, j = 0; i < n; ++i) {
-        if (i < j) {
-            float t = re[i];
-            re[i] = re[j];
-            re[j] = t;
-            t = im[i];
-            im[i] = im[j];
-            im[j] = t;
-        }
-        int32_t bit = n >> 1;
-        while (bit > 0 && (j & bit) != 0) {
-            j ^= bit;
-            bit >>= 1;
-        }
-        j |= bit;
+    const BitReversal& reversal = n == 256   ? kBitReversal256
+                                  : n == 512 ? kBitReversal512
+                                             : kBitReversal1024;
+    for (int32_t k = 0; k < reversal.count; ++k) {
+        const int32_t i = reversal.pairs[k][0];
+        const int32_t j = reversal.pairs[k][1];
+        std::swap(re[i], re[j]);
+        std::swap(im[i], im[j]);
     }
     return 0;
 }
