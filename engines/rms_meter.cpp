@@ -1,6 +1,7 @@
 #include "engines/rms_meter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engines/channel_layout.h"
@@ -389,7 +390,27 @@ template <int kCount>
 
     double peak = m.peak;
     double peakMaximum = Relaxed(m.peakMaximum);
-    for (int32_t i = 0; i < r.frames; ++i) {
+    int32_t frame = 0;
+    if constexpr (kCount > 0) {
+        // Four frames side by side, each lane taking the channels in order as below.
+        using lanes::Double4;
+        const Double4 zero = {0.0, 0.0, 0.0, 0.0};
+        Double4 largest = {peakMaximum, peakMaximum, peakMaximum, peakMaximum};
+        for (; frame + 4 <= r.frames; frame += 4) {
+            Double4 p = zero;
+            for (int c = 0; c < kCount; ++c) {
+                const Double4 a = lanes::Abs(lanes::Load(in[c] + frame));
+                const Double4 v = a <= DBL_MAX ? a : zero;
+                p = p < v ? v : p;
+            }
+            largest = largest < p ? p : largest;
+            peak = p[3];
+        }
+        for (int l = 0; l < 4; ++l)
+            if (largest[l] > peakMaximum)
+                peakMaximum = largest[l];
+    }
+    for (int32_t i = frame; i < r.frames; ++i) {
         peak = 0.0;
         for (int c = 0; c < kCount; ++c)
             peak = std::max(peak, std::fabs(FiniteSample(in[c][i])));
