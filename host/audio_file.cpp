@@ -9,6 +9,31 @@ AudioFileReader::~AudioFileReader() {
         sf_close(static_cast<SNDFILE*>(mFile));
 }
 
+namespace {
+
+// The bytes per sample of a file whose samples can be read as they stand: 16-, 24- or 32-bit
+// PCM in a little-endian container; 0 for every other file.
+int RawSampleBytes(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    const int endian = format & SF_FORMAT_ENDMASK;
+    const bool little = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX ||
+                        major == SF_FORMAT_W64 || major == SF_FORMAT_RF64;
+    if (!little || (endian != SF_ENDIAN_FILE && endian != SF_ENDIAN_LITTLE))
+        return 0;
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 bool AudioFileReader::Open(const std::string& path, std::string& error) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -25,6 +50,7 @@ bool AudioFileReader::Open(const std::string& path, std::string& error) {
     mChannels = info.channels;
     mSampleRate = info.samplerate;
     mFrames = info.frames;
+    mRawBytes = RawSampleBytes(info.format);
     mSpeakers.assign(static_cast<size_t>(info.channels), SF_CHANNEL_MAP_INVALID);
     if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, mSpeakers.data(),
                    static_cast<int>(mSpeakers.size() * sizeof(int))) != SF_TRUE)
@@ -64,6 +90,61 @@ void Deinterleave(const From* interleaved, int channels, int first, int n, To* c
         DeinterleaveOf<0>(interleaved, channels, first, n, into, at);
 }
 
+// One little-endian sample of kBytes bytes as libsndfile's integer reads give it, scaled to
+// full scale as its double and float reads scale it: the sample's bits at the top of an int,
+// times 2^-31 (2^-15 for 16 bits).
+template <int kBytes, class To> To RawSample(const unsigned char* b) {
+    if constexpr (kBytes == 2) {
+        const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        return static_cast<To>(v) * (To(1) / To(32768));
+    } else {
+        const uint32_t low = kBytes == 3 ? 0u : static_cast<uint32_t>(b[0]);
+        const unsigned char* top = kBytes == 3 ? b : b + 1;
+        const uint32_t bits = low | (static_cast<uint32_t>(top[0]) << 8) |
+                              (static_cast<uint32_t>(top[1]) << 16) |
+                              (static_cast<uint32_t>(top[2]) << 24);
+        return static_cast<To>(static_cast<int32_t>(bits)) * (To(1) / To(2147483648.0));
+    }
+}
+
+// Spreads n frames of kChannels channels (`channels` where that is 0) of raw samples over the
+// channel buffers from their frame `at` on.
+template <int kChannels, int kBytes, class To>
+void SpreadRawOf(const unsigned char* raw, int channels, int n, To* const* into, int at) {
+    const int count = kChannels > 0 ? kChannels : channels;
+    const size_t stride = static_cast<size_t>(count) * kBytes;
+    for (int c = 0; c < count; ++c) {
+        if (into[c] == nullptr)
+            continue;
+        To* out = into[c] + at;
+        const unsigned char* in = raw + static_cast<size_t>(c) * kBytes;
+        for (int i = 0; i < n; ++i)
+            out[i] = RawSample<kBytes, To>(in + static_cast<size_t>(i) * stride);
+    }
+}
+
+template <int kBytes, class To>
+void SpreadRawBytes(const unsigned char* raw, int channels, int n, To* const* into, int at) {
+    if (channels == 1)
+        SpreadRawOf<1, kBytes>(raw, channels, n, into, at);
+    else if (channels == 2)
+        SpreadRawOf<2, kBytes>(raw, channels, n, into, at);
+    else if (channels == 6)
+        SpreadRawOf<6, kBytes>(raw, channels, n, into, at);
+    else
+        SpreadRawOf<0, kBytes>(raw, channels, n, into, at);
+}
+
+template <class To>
+void SpreadRaw(const unsigned char* raw, int bytes, int channels, int n, To* const* into, int at) {
+    if (bytes == 2)
+        SpreadRawBytes<2>(raw, channels, n, into, at);
+    else if (bytes == 3)
+        SpreadRawBytes<3>(raw, channels, n, into, at);
+    else
+        SpreadRawBytes<4>(raw, channels, n, into, at);
+}
+
 sf_count_t ReadFrames(SNDFILE* file, double* to, sf_count_t frames) {
     return sf_readf_double(file, to, frames);
 }
@@ -92,6 +173,8 @@ int AudioFileReader::ReadInto(Sample* const* into, int frames, std::vector<Sampl
                               bool floats) {
     if (!mFile || frames <= 0)
         return 0;
+    if (mRawBytes > 0)
+        return ReadRawInto(into, frames);
     int done = 0;
     while (done < frames) {
         if (mBufferedFrames == mBufferOffset) {
@@ -110,6 +193,37 @@ int AudioFileReader::ReadInto(Sample* const* into, int frames, std::vector<Sampl
             Deinterleave(mInterleavedFloats.data(), mChannels, mBufferOffset, n, into, done);
         else
             Deinterleave(mInterleaved.data(), mChannels, mBufferOffset, n, into, done);
+        mBufferOffset += n;
+        done += n;
+    }
+    return done;
+}
+
+// The raw piece's frames are converted to the size asked for as they go out; a read never asks
+// for more than the file's frames, so nothing past its audio is taken for samples.
+template <class Sample> int AudioFileReader::ReadRawInto(Sample* const* into, int frames) {
+    const size_t frameBytes = static_cast<size_t>(mChannels) * static_cast<size_t>(mRawBytes);
+    int done = 0;
+    while (done < frames) {
+        if (mBufferedFrames == mBufferOffset) {
+            const int64_t left = std::max<int64_t>(mFrames - mRawFramesRead, 0);
+            const int piece = static_cast<int>(std::min<int64_t>(kReadFrames, left));
+            mRaw.resize(static_cast<size_t>(kReadFrames) * frameBytes);
+            const sf_count_t got = piece > 0
+                                       ? sf_read_raw(static_cast<SNDFILE*>(mFile), mRaw.data(),
+                                                     static_cast<sf_count_t>(piece) *
+                                                         static_cast<sf_count_t>(frameBytes))
+                                       : 0;
+            mBufferedFrames =
+                static_cast<int>(got > 0 ? got / static_cast<sf_count_t>(frameBytes) : 0);
+            mBufferOffset = 0;
+            mRawFramesRead += mBufferedFrames;
+            if (mBufferedFrames == 0)
+                break;
+        }
+        const int n = std::min(frames - done, mBufferedFrames - mBufferOffset);
+        SpreadRaw(mRaw.data() + static_cast<size_t>(mBufferOffset) * frameBytes, mRawBytes,
+                  mChannels, n, into, done);
         mBufferOffset += n;
         done += n;
     }

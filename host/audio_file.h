@@ -37,6 +37,7 @@ private:
 
     template <class Sample>
     int ReadInto(Sample* const* into, int frames, std::vector<Sample>& buffer, bool floats);
+    template <class Sample> int ReadRawInto(Sample* const* into, int frames);
 
     void* mFile = nullptr; // SNDFILE*
     int mChannels = 0;
@@ -50,4 +51,10 @@ private:
     int mBufferedFrames = 0;
     int mBufferOffset = 0;
     bool mBufferHoldsFloats = false;
+    // Little-endian 16-, 24- and 32-bit PCM is read as the file holds it and converted on the
+    // way out, in one pass and to the same values libsndfile gives: the bytes per sample, or 0
+    // where libsndfile decodes.
+    int mRawBytes = 0;
+    std::vector<unsigned char> mRaw;
+    int64_t mRawFramesRead = 0;
 };
