@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 AudioFileReader::~AudioFileReader() {
     if (mFile)
@@ -92,17 +94,19 @@ void Deinterleave(const From* interleaved, int channels, int first, int n, To* c
 
 // One little-endian sample of kBytes bytes as libsndfile's integer reads give it, scaled to
 // full scale as its double and float reads scale it: the sample's bits at the top of an int,
-// times 2^-31 (2^-15 for 16 bits).
+// times 2^-31 (2^-15 for 16 bits). A 24-bit sample is loaded with the byte after it (the raw
+// buffer holds one byte more than its frames), which the shift drops.
 template <int kBytes, class To> To RawSample(const unsigned char* b) {
+    static_assert(std::endian::native == std::endian::little);
     if constexpr (kBytes == 2) {
-        const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        int16_t v;
+        std::memcpy(&v, b, sizeof v);
         return static_cast<To>(v) * (To(1) / To(32768));
     } else {
-        const uint32_t low = kBytes == 3 ? 0u : static_cast<uint32_t>(b[0]);
-        const unsigned char* top = kBytes == 3 ? b : b + 1;
-        const uint32_t bits = low | (static_cast<uint32_t>(top[0]) << 8) |
-                              (static_cast<uint32_t>(top[1]) << 16) |
-                              (static_cast<uint32_t>(top[2]) << 24);
+        uint32_t bits;
+        std::memcpy(&bits, b, sizeof bits);
+        if constexpr (kBytes == 3)
+            bits <<= 8;
         return static_cast<To>(static_cast<int32_t>(bits)) * (To(1) / To(2147483648.0));
     }
 }
@@ -208,7 +212,7 @@ template <class Sample> int AudioFileReader::ReadRawInto(Sample* const* into, in
         if (mBufferedFrames == mBufferOffset) {
             const int64_t left = std::max<int64_t>(mFrames - mRawFramesRead, 0);
             const int piece = static_cast<int>(std::min<int64_t>(kReadFrames, left));
-            mRaw.resize(static_cast<size_t>(kReadFrames) * frameBytes);
+            mRaw.resize(static_cast<size_t>(kReadFrames) * frameBytes + 1);
             const sf_count_t got = piece > 0
                                        ? sf_read_raw(static_cast<SNDFILE*>(mFile), mRaw.data(),
                                                      static_cast<sf_count_t>(piece) *
