@@ -262,11 +262,15 @@ template <class Layout>
         if (truePeak) {
             double peak[kInputs][kChunk];
             TruePeaks<kInputs>(m.truePeak, x, n, peak);
-            RunChannelPeaks<kInputs>(m.ballistics, m.clip, n,
-                                     [&peak](int c, int32_t i) { return peak[c][i]; });
+            const double* rows[kInputs];
+            for (int c = 0; c < kInputs; ++c)
+                rows[c] = peak[c];
+            RunChannelPeaks<kInputs, PeakOf::kValue>(m.ballistics, m.clip, n, rows);
         } else {
-            RunChannelPeaks<kInputs>(m.ballistics, m.clip, n,
-                                     [&x](int c, int32_t i) { return std::fabs(x[c][i]); });
+            const double* rows[kInputs];
+            for (int c = 0; c < kInputs; ++c)
+                rows[c] = x[c];
+            RunChannelPeaks<kInputs, PeakOf::kMagnitude>(m.ballistics, m.clip, n, rows);
         }
 
         // The filters first, then the measurement: each loop keeps its own state in registers.

@@ -265,11 +265,12 @@ template <class Layout>
         if (truePeak) {
             double peak[Layout::kPeaks][kChunk];
             TruePeaks<Layout::kPeaks>(m.truePeak, x, n, peak);
-            RunChannelPeaks<Layout::kPeaks>(m.ballistics, m.clip, n,
-                                            [&peak](int c, int32_t i) { return peak[c][i]; });
+            const double* rows[Layout::kPeaks];
+            for (int c = 0; c < Layout::kPeaks; ++c)
+                rows[c] = peak[c];
+            RunChannelPeaks<Layout::kPeaks, PeakOf::kValue>(m.ballistics, m.clip, n, rows);
         } else {
-            RunChannelPeaks<Layout::kPeaks>(m.ballistics, m.clip, n,
-                                            [&x](int c, int32_t i) { return std::fabs(x[c][i]); });
+            RunChannelPeaks<Layout::kPeaks, PeakOf::kMagnitude>(m.ballistics, m.clip, n, x);
         }
 
         // With two channels to filter, the filters and the windows take each frame in

@@ -362,8 +362,8 @@ template <int kCount>
     for (int c = 0; c < kCount; ++c)
         in[c] = r.inputs[first + c];
 
-    RunChannelPeaks<kCount>(m.ballistics + first, m.clip + first, r.frames,
-                            [&in](int c, int32_t i) { return std::fabs(FiniteSample(in[c][i])); });
+    RunChannelPeaks<kCount, PeakOf::kFiniteMagnitude>(m.ballistics + first, m.clip + first,
+                                                      r.frames, in);
     if (!r.run)
         return;
 
