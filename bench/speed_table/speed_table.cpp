@@ -416,19 +416,16 @@ std::vector<std::string> CsvFields(const std::string& line) {
     return fields;
 }
 
-void EngineTable(const Paths& p, int runs) {
-    std::string filter;
-    for (const Case& c : Cases())
-        for (const std::string& name : {c.engineBench, c.peerBench})
-            if (!name.empty())
-                filter += (filter.empty() ? "^(" : "|") + name;
-    filter += ")$";
-    std::fprintf(stderr, "engines: %s\n", filter.c_str());
-    const RunResult r = Run({p.engineBench, "--benchmark_filter=" + filter,
+// The median samples per second of one benchmark of nivolux_bench. Each benchmark runs on its
+// own: the CSV report needs every row to carry the same counters, and the EBU rows carry results
+// the others do not.
+double MedianRate(const Paths& p, const std::string& name, int runs) {
+    std::fprintf(stderr, "engines: %s\n", name.c_str());
+    const RunResult r = Run({p.engineBench, "--benchmark_filter=^" + name + "$",
                              "--benchmark_repetitions=" + std::to_string(runs),
                              "--benchmark_report_aggregates_only=true", "--benchmark_format=csv"});
-    // Samples per second of every median row.
-    std::vector<std::pair<std::string, double>> rates;
+    // A single run reports no aggregates, only its own row.
+    const std::string row = runs > 1 ? name + "_median" : name;
     std::stringstream lines(r.out);
     int itemsColumn = -1;
     for (std::string line; std::getline(lines, line);) {
@@ -440,20 +437,14 @@ void EngineTable(const Paths& p, int runs) {
                 static_cast<int>(std::find(f.begin(), f.end(), "items_per_second") - f.begin());
             continue;
         }
-        const std::string suffix = "_median";
-        if (itemsColumn < 0 || static_cast<size_t>(itemsColumn) >= f.size() ||
-            f[0].size() <= suffix.size() ||
-            f[0].compare(f[0].size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        rates.emplace_back(f[0].substr(0, f[0].size() - suffix.size()),
-                           std::strtod(f[static_cast<size_t>(itemsColumn)].c_str(), nullptr));
+        if (itemsColumn >= 0 && static_cast<size_t>(itemsColumn) < f.size() && f[0] == row)
+            return std::strtod(f[static_cast<size_t>(itemsColumn)].c_str(), nullptr);
     }
-    const auto rate = [&](const std::string& name) {
-        for (const auto& [n, v] : rates)
-            if (n == name)
-                return v;
-        Fail("nivolux_bench gave no median for " + name);
-    };
+    Fail("nivolux_bench gave no median for " + name);
+}
+
+void EngineTable(const Paths& p, int runs) {
+    const auto rate = [&](const std::string& name) { return MedianRate(p, name, runs); };
     // Each row as the time per 10 s of audio, so the table reads like the process table.
     constexpr double kSeconds = 10.0;
     std::vector<Row> rows;
