@@ -118,6 +118,17 @@ private:
     struct IntervalCounter {
         int32_t intervalSamples = 0;
         int32_t counter = 0;
+
+        // Counts a block of frames; true when the interval is reached, the counter then keeping
+        // what lies past it. Counting a block at once gives the same due flag and counter as
+        // counting each sample and restarting at the interval.
+        bool Count(int32_t frames) {
+            counter += frames;
+            if (counter < intervalSamples)
+                return false;
+            counter %= intervalSamples;
+            return true;
+        }
     };
 
     void InitParams();

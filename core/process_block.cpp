@@ -42,18 +42,10 @@ void Nivolux5nogpu::ProcessBlock(double** inputs, double** outputs, int nFrames)
         ProcessMeters(inputs, outputs, nFrames, nIn, nOut);
 
     if (mLayoutDone.load(std::memory_order_relaxed) && NEditorControls() > 0) {
-        IntervalCounter& meters = mIntervals[0];
-        meters.counter += nFrames;
-        if (meters.counter >= meters.intervalSamples) {
-            meters.counter %= meters.intervalSamples;
+        if (mIntervals[0].Count(nFrames))
             mMetersDue.store(true, std::memory_order_relaxed);
-        }
-        IntervalCounter& values = mIntervals[1];
-        values.counter += nFrames;
-        if (values.counter >= values.intervalSamples) {
-            values.counter %= values.intervalSamples;
+        if (mIntervals[1].Count(nFrames))
             mValuesDue.store(true, std::memory_order_relaxed);
-        }
     }
 }
 
@@ -100,7 +92,6 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     IRMSMeter& rms = *mRMSMeter.load(std::memory_order_relaxed);
     IEBUMeter& ebu = *mEBUMeter.load(std::memory_order_relaxed);
     IDIALMeter& dial = *mDIALMeter.load(std::memory_order_relaxed);
-    IntervalCounter& outputCounter = mIntervals[2];
 
     // Transport sync: a start of the host's transport restarts the measurement
     // (unless "No reset during DAW sync"), a stop holds it, an unknown tempo keeps it running.
@@ -176,13 +167,6 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
             IDIALMeter::ProcessFrames(dial, runs, frames, dialConfig, truePeak, run);
         }
     }
-    // Counting the block at once gives the same due flag and counter as counting each sample
-    // and restarting at the interval.
-    outputCounter.counter += nFrames;
-    if (outputCounter.counter >= outputCounter.intervalSamples) {
-        outputCounter.counter =
-            (outputCounter.counter - outputCounter.intervalSamples) % outputCounter.intervalSamples;
-        if (writeAutomation != 0)
-            mOutputParamsDue.store(true, std::memory_order_relaxed);
-    }
+    if (mIntervals[2].Count(nFrames) && writeAutomation != 0)
+        mOutputParamsDue.store(true, std::memory_order_relaxed);
 }
