@@ -117,7 +117,6 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
         mTransportRunning.store(running, std::memory_order_relaxed);
     }
     const int32_t run = sync != 0 ? (running ? 1 : 0) : 1;
-    const uint32_t rmsChannels = type == kTypeRMS ? selected : 0;
     for (int32_t start = 0; start < nFrames; start += kFramesPerRun) {
         const int32_t frames = std::min(kFramesPerRun, nFrames - start);
         const double* runs[6] = {};
@@ -159,8 +158,7 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
             for (int32_t k = 0; k < 6; ++k)
                 weighted[k] = mWeightedRun[k];
             if (run != 0)
-                IWeightingFilter::ProcessFrames(mWeightingBanks, rmsChannels, runs, weighted,
-                                                frames);
+                IWeightingFilter::ProcessFrames(mWeightingBanks, selected, runs, weighted, frames);
             IRMSMeter::ProcessFrames(rms, runs, weighted, frames, rmsConfig, weightingClass,
                                      loudnessMode, rmsTruePeak, run);
         } else if (type == kTypeDIAL) {
