@@ -235,8 +235,7 @@ void Nivolux5nogpu::BuildEditorLayout(IGraphics* ui) {
     auto attach = [&](IControl* control, const char* tooltip = nullptr,
                       std::vector<int32_t>* group = nullptr,
                       std::vector<int32_t>* secondGroup = nullptr, int tag = kNoTag) {
-        ui->AttachControl(control, tag);
-        const int32_t i = LastControlIndex();
+        const int32_t i = AttachControlIndex(ui, control, tag, "");
         if (tooltip)
             ui->GetControl(i)->SetTooltip(tooltip);
         if (group)
