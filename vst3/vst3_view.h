@@ -25,7 +25,7 @@ class IPlugVST3View final : public vst3::IPlugView,
                             public IEditorProbe {
 public:
     // The view keeps the component alive (one reference) and owns the graphics context,
-    // which the plug-in has created and laid out already.
+    // which the plug-in has created; the layout fills it when the view is attached.
     IPlugVST3View(IPlugVST3Component& owner, std::unique_ptr<igraphics::IGraphicsWin> ui);
     ~IPlugVST3View();
     IPlugVST3View(const IPlugVST3View&) = delete;
