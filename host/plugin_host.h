@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/host_buffers.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,10 +72,7 @@ public:
     // The input buffers of the next block, one per bus channel of maxBlock samples, in the
     // sample size the plug-in is fed: `doubles`, or `floats` when it takes 32-bit samples. A
     // caller that fills them in place saves the copies Process makes.
-    struct BlockInputs {
-        double* const* doubles = nullptr;
-        float* const* floats = nullptr;
-    };
+    using BlockInputs = BufferLists;
     virtual BlockInputs Inputs() = 0;
     // Processes the first `frames` samples the input buffers hold, transport running. The
     // outputs stay in the host's buffers.

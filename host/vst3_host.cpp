@@ -369,15 +369,11 @@ bool Vst3Host::Start(double rate, int channels, int block, std::string& error) {
 }
 
 PluginHost::BlockInputs Vst3Host::Inputs() {
-    if (!mActive)
-        return {};
-    return mUse64 ? BlockInputs{mBuffers.In64(), nullptr} : BlockInputs{nullptr, mBuffers.In32()};
+    return mActive ? mBuffers.Inputs(mUse64) : BlockInputs{};
 }
 
 PluginHost::BlockInputs Vst3Host::Outputs() {
-    if (!mActive)
-        return {};
-    return mUse64 ? BlockInputs{mBuffers.Out64(), nullptr} : BlockInputs{nullptr, mBuffers.Out32()};
+    return mActive ? mBuffers.Outputs(mUse64) : BlockInputs{};
 }
 
 void Vst3Host::ProcessInputs(int frames) {
