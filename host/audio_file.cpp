@@ -170,6 +170,28 @@ int AudioFileReader::Read(std::vector<std::vector<double>>& channels, int frames
     return Read(into.data(), frames);
 }
 
+// Hands out up to `frames` frames of the piece in hand, reading the next piece with `refill`
+// (which returns its frames, 0 at the end of the file) whenever the piece runs out;
+// spread(offset, n, at) moves n frames of the piece from its frame `offset` into the channel
+// buffers from their frame `at`.
+template <class Refill, class Spread>
+int AudioFileReader::HandOut(int frames, Refill refill, Spread spread) {
+    int done = 0;
+    while (done < frames) {
+        if (mBufferedFrames == mBufferOffset) {
+            mBufferedFrames = refill();
+            mBufferOffset = 0;
+            if (mBufferedFrames == 0)
+                break;
+        }
+        const int n = std::min(frames - done, mBufferedFrames - mBufferOffset);
+        spread(mBufferOffset, n, done);
+        mBufferOffset += n;
+        done += n;
+    }
+    return done;
+}
+
 // The file is read a large piece at a time, so a caller's small blocks do not each cost a read
 // of the file; the pieces come in the sample size asked for.
 template <class Sample>
@@ -179,59 +201,45 @@ int AudioFileReader::ReadInto(Sample* const* into, int frames, std::vector<Sampl
         return 0;
     if (mRawBytes > 0)
         return ReadRawInto(into, frames);
-    int done = 0;
-    while (done < frames) {
-        if (mBufferedFrames == mBufferOffset) {
-            buffer.resize(static_cast<size_t>(kReadFrames) * static_cast<size_t>(mChannels));
-            const sf_count_t got =
-                ReadFrames(static_cast<SNDFILE*>(mFile), buffer.data(), kReadFrames);
-            mBufferedFrames = static_cast<int>(got > 0 ? got : 0);
-            mBufferOffset = 0;
-            mBufferHoldsFloats = floats;
-            if (mBufferedFrames == 0)
-                break;
-        }
-        // The other size's frames still in hand are converted as they go out.
-        const int n = std::min(frames - done, mBufferedFrames - mBufferOffset);
+    const auto refill = [&] {
+        buffer.resize(static_cast<size_t>(kReadFrames) * static_cast<size_t>(mChannels));
+        const sf_count_t got = ReadFrames(static_cast<SNDFILE*>(mFile), buffer.data(), kReadFrames);
+        mBufferHoldsFloats = floats;
+        return static_cast<int>(got > 0 ? got : 0);
+    };
+    // The other size's frames still in hand are converted as they go out.
+    const auto spread = [&](int offset, int n, int at) {
         if (mBufferHoldsFloats)
-            Deinterleave(mInterleavedFloats.data(), mChannels, mBufferOffset, n, into, done);
+            Deinterleave(mInterleavedFloats.data(), mChannels, offset, n, into, at);
         else
-            Deinterleave(mInterleaved.data(), mChannels, mBufferOffset, n, into, done);
-        mBufferOffset += n;
-        done += n;
-    }
-    return done;
+            Deinterleave(mInterleaved.data(), mChannels, offset, n, into, at);
+    };
+    return HandOut(frames, refill, spread);
 }
 
 // The raw piece's frames are converted to the size asked for as they go out; a read never asks
 // for more than the file's frames, so nothing past its audio is taken for samples.
 template <class Sample> int AudioFileReader::ReadRawInto(Sample* const* into, int frames) {
     const size_t frameBytes = static_cast<size_t>(mChannels) * static_cast<size_t>(mRawBytes);
-    int done = 0;
-    while (done < frames) {
-        if (mBufferedFrames == mBufferOffset) {
-            const int64_t left = std::max<int64_t>(mFrames - mRawFramesRead, 0);
-            const int piece = static_cast<int>(std::min<int64_t>(kReadFrames, left));
-            mRaw.resize(static_cast<size_t>(kReadFrames) * frameBytes + 1);
-            const sf_count_t got = piece > 0
-                                       ? sf_read_raw(static_cast<SNDFILE*>(mFile), mRaw.data(),
-                                                     static_cast<sf_count_t>(piece) *
-                                                         static_cast<sf_count_t>(frameBytes))
-                                       : 0;
-            mBufferedFrames =
-                static_cast<int>(got > 0 ? got / static_cast<sf_count_t>(frameBytes) : 0);
-            mBufferOffset = 0;
-            mRawFramesRead += mBufferedFrames;
-            if (mBufferedFrames == 0)
-                break;
-        }
-        const int n = std::min(frames - done, mBufferedFrames - mBufferOffset);
-        SpreadRaw(mRaw.data() + static_cast<size_t>(mBufferOffset) * frameBytes, mRawBytes,
-                  mChannels, n, into, done);
-        mBufferOffset += n;
-        done += n;
-    }
-    return done;
+    const auto refill = [&] {
+        const int64_t left = std::max<int64_t>(mFrames - mRawFramesRead, 0);
+        const int piece = static_cast<int>(std::min<int64_t>(kReadFrames, left));
+        mRaw.resize(static_cast<size_t>(kReadFrames) * frameBytes + 1);
+        const sf_count_t got =
+            piece > 0
+                ? sf_read_raw(static_cast<SNDFILE*>(mFile), mRaw.data(),
+                              static_cast<sf_count_t>(piece) * static_cast<sf_count_t>(frameBytes))
+                : 0;
+        const int pieceFrames =
+            static_cast<int>(got > 0 ? got / static_cast<sf_count_t>(frameBytes) : 0);
+        mRawFramesRead += pieceFrames;
+        return pieceFrames;
+    };
+    const auto spread = [&](int offset, int n, int at) {
+        SpreadRaw(mRaw.data() + static_cast<size_t>(offset) * frameBytes, mRawBytes, mChannels, n,
+                  into, at);
+    };
+    return HandOut(frames, refill, spread);
 }
 
 int AudioFileReader::Read(double* const* into, int frames) {

@@ -38,6 +38,7 @@ private:
     template <class Sample>
     int ReadInto(Sample* const* into, int frames, std::vector<Sample>& buffer, bool floats);
     template <class Sample> int ReadRawInto(Sample* const* into, int frames);
+    template <class Refill, class Spread> int HandOut(int frames, Refill refill, Spread spread);
 
     void* mFile = nullptr; // SNDFILE*
     int mChannels = 0;
