@@ -44,12 +44,6 @@ int LabelIndex(const LoudnessLayout& layout, const char* label) {
     return -1;
 }
 
-void Straight(int channels, ChannelRouting& routing) {
-    routing.busChannels = channels;
-    routing.busIndex.resize(static_cast<size_t>(channels));
-    std::iota(routing.busIndex.begin(), routing.busIndex.end(), 0);
-}
-
 bool RouteRms(int channels, ChannelRouting& routing) {
     const RmsChannelConfig* best = nullptr;
     for (const RmsChannelConfig& config : kRmsChannelConfigs)
@@ -59,7 +53,7 @@ bool RouteRms(int channels, ChannelRouting& routing) {
     if (!best)
         return false;
     routing.layout = best->name;
-    Straight(channels, routing);
+    RouteStraight(channels, routing);
     return true;
 }
 
@@ -69,7 +63,7 @@ bool RouteLoudness(int channels, const std::vector<int>& speakers, ChannelRoutin
         for (const LoudnessLayout& layout : kLoudnessLayouts)
             if (layout.inputs == channels) {
                 routing.layout = layout.name;
-                Straight(channels, routing);
+                RouteStraight(channels, routing);
                 return true;
             }
         return false;
@@ -103,6 +97,12 @@ bool RouteLoudness(int channels, const std::vector<int>& speakers, ChannelRoutin
 }
 
 } // namespace
+
+void RouteStraight(int channels, ChannelRouting& routing) {
+    routing.busChannels = channels;
+    routing.busIndex.resize(static_cast<size_t>(channels));
+    std::iota(routing.busIndex.begin(), routing.busIndex.end(), 0);
+}
 
 std::string LayoutParamOf(const std::string& type) {
     if (type == "EBU")

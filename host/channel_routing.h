@@ -11,6 +11,10 @@ struct ChannelRouting {
     std::vector<int> busIndex; // for each file channel
 };
 
+// Each of `channels` file channels into the bus channel of its own number, on a bus as wide;
+// the layout is left as it is.
+void RouteStraight(int channels, ChannelRouting& routing);
+
 // The parameter that holds the layout of a measurement type ("RMS", "EBU", "DIAL").
 std::string LayoutParamOf(const std::string& type);
 

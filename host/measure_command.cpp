@@ -125,17 +125,16 @@ FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& f
 
     // The layout follows the file, unless the user set the type's layout parameter.
     const std::string startType = ActiveType(host);
-    const int layoutParam = RequireParam(host, LayoutParamOf(startType));
+    const std::string layoutTitle = LayoutParamOf(startType);
+    const int layoutParam = RequireParam(host, layoutTitle);
     ChannelRouting routing;
     if (std::find(plan.userParams.begin(), plan.userParams.end(), layoutParam) !=
         plan.userParams.end()) {
-        routing.busChannels = reader.Channels();
-        for (int c = 0; c < reader.Channels(); ++c)
-            routing.busIndex.push_back(c);
+        RouteStraight(reader.Channels(), routing);
     } else {
         if (!RouteFile(startType, reader.Channels(), reader.Speakers(), routing, error))
             Fail("'" + file + "': " + error);
-        ApplySetting(host, LayoutParamOf(startType) + "=" + routing.layout);
+        ApplySetting(host, layoutTitle + "=" + routing.layout);
     }
 
     const double rate = reader.SampleRate();
