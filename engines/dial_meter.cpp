@@ -240,10 +240,9 @@ constexpr int32_t kChunk = 64;
 // channel's chunk at once, the filters and windows keep their state in locals for the run.
 template <class Layout>
 [[gnu::always_inline]] inline void DialFramesOf(IDIALMeter& m, const double* const* in,
-                                                int32_t frames, int32_t layout, bool truePeak,
+                                                int32_t frames, bool truePeak,
                                                 int32_t run) noexcept {
     constexpr int kInputs = Layout::kInputs;
-    (void)layout;
     DialKWeighting k(m, kInputs);
     ILoudnessWindow::Run momentary(m.momentary);
     ILoudnessWindow::Run sWindow(m.sWindow);
@@ -326,9 +325,9 @@ template <class Layout>
 // Built per class of layout values, and each of those twice (lanes::Builds), for the baseline
 // instruction set and for AVX2.
 template <class Layout> struct DialFramesStep {
-    static void Run(IDIALMeter& m, const double* const* in, int32_t frames, int32_t layout,
-                    bool truePeak, int32_t run) noexcept {
-        lanes::Builds<&DialFramesOf<Layout>>::Run(m, in, frames, layout, truePeak, run);
+    static void Run(IDIALMeter& m, const double* const* in, int32_t frames, bool truePeak,
+                    int32_t run) noexcept {
+        lanes::Builds<&DialFramesOf<Layout>>::Run(m, in, frames, truePeak, run);
     }
 };
 
@@ -336,7 +335,7 @@ template <class Layout> struct DialFramesStep {
 
 void IDIALMeter::ProcessFrames(IDIALMeter& m, const double* const* inputs, int32_t frames,
                                int32_t layout, uint8_t truePeak, int32_t run) noexcept {
-    ByLayoutCase<DialFramesStep, DialLayout>(layout, m, inputs, frames, layout, truePeak != 0, run);
+    ByLayoutCase<DialFramesStep, DialLayout>(layout, m, inputs, frames, truePeak != 0, run);
 }
 
 double IDIALMeter::GetIntegrated(const IDIALMeter& m) noexcept {
