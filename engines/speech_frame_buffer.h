@@ -20,17 +20,10 @@ struct ISpeechFrameBuffer {
     [[gnu::always_inline]] static void Append(ISpeechFrameBuffer& frames, double sample) noexcept {
         if (frames.buffer.empty())
             return;
-        // The detector keeps its history across measurement resets, so a NaN or an overflow
-        // must not reach it: a NaN enters as silence and larger values are held at the limit.
-        if (std::isnan(sample))
-            sample = 0.0;
-        sample = std::clamp(sample, -kLargestSample, kLargestSample);
-        frames.buffer[static_cast<size_t>(frames.fillPosition)] = static_cast<float>(sample);
-        if (++frames.fillPosition >= frames.frameLength) {
+        AppendQuiet(frames, sample);
+        if (frames.fillPosition >= frames.frameLength) {
             frames.fillPosition = 0;
             frames.frameComplete = 1;
-        } else {
-            frames.frameComplete = 0;
         }
     }
 
@@ -42,6 +35,8 @@ struct ISpeechFrameBuffer {
     // What Append does when the append does not complete a frame.
     [[gnu::always_inline]] static void AppendQuiet(ISpeechFrameBuffer& frames,
                                                    double sample) noexcept {
+        // The detector keeps its history across measurement resets, so a NaN or an overflow
+        // must not reach it: a NaN enters as silence and larger values are held at the limit.
         if (std::isnan(sample))
             sample = 0.0;
         sample = std::clamp(sample, -kLargestSample, kLargestSample);
