@@ -13,7 +13,7 @@ case "$mode" in
     *) echo "usage: tools/test.sh [release|asan|tsan]" >&2; exit 2 ;;
 esac
 build="$root/build-$mode"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)} # JOBS caps the build and test jobs on a shared machine
 cmake -S "$root" -B "$build" -DNIVOLUX_WERROR=ON "${extra[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
