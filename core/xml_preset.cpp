@@ -2,6 +2,7 @@
 
 #include "framework/iplug_api_base.h"
 #include "framework/os.h"
+#include "framework/output_file.h"
 #include "preset_document.h"
 #include "wide_path.h"
 #include "xml_parameters.h"
@@ -61,7 +62,8 @@ bool IXMLPreset::SavePresetXML(const iplug::IPlugAPIBase& plug, const std::strin
     const WidePath wide(path);
     if (wide.Empty())
         return false;
-    return iplug::os::WriteFileAtomic(wide.ToUtf8(), text);
+    iplug::os::WriteFailure failure;
+    return iplug::os::WriteFileAtomic(wide.ToUtf8(), text, failure);
 }
 
 bool IXMLPreset::SaveDefaultPreset(const iplug::IPlugAPIBase& plug,

@@ -1,7 +1,6 @@
 #include "os.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -286,45 +285,6 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
     }
     close(fd);
     return result;
-}
-
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
-    if (path.empty() || path.back() == '/')
-        return false;
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        // 0666 lets the user's umask decide, as creating the file directly would.
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    const char* p = data.data();
-    size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t written = write(fd, p, left);
-        if (written < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        p += written;
-        left -= static_cast<size_t>(written);
-    }
-    // Without the flush a crash after the rename could leave an empty file in place.
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
 }
 
 namespace {

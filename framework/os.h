@@ -1,8 +1,8 @@
 #pragma once
 
 // Operating-system services: per-user folders, folder creation and listing, text encodings,
-// whole-file writes that never leave a truncated file, and launching helper programs.
-// Every path is UTF-8 and uses "/" as separator.
+// file reads and launching helper programs (files written whole or not at all are in
+// output_file.h). Every path is UTF-8 and uses "/" as separator.
 
 #include <optional>
 #include <string>
@@ -53,11 +53,6 @@ std::optional<std::string> ReadFile(const std::string& path);
 // FIFO, a device, a folder, a link to one of them, a larger file or a read error all give no
 // result.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes);
-
-// Replaces the file with the data: writes a temporary file in the same folder, flushes it
-// to disk and renames it over the target, so a crash or a full disk leaves either the old
-// file or the complete new one. False (and the target untouched) on any failure.
-bool WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Starts a program with an argument vector (argv[0] is looked up in $PATH; no shell is
 // involved, so no argument is ever interpreted). Standard input is /dev/null.

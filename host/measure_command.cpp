@@ -301,9 +301,10 @@ int CommandMeasure(const Options& o) {
     AutomationCsv csv;
     if (!o.automationPath.empty() && !csv.Open(o.automationPath, o.files.size() > 1, error))
         Fail(error);
-    OutputFile preset;
-    if (!o.savePreset.empty() && !preset.Open(o.savePreset, error))
-        Fail(error);
+    iplug::os::OutputFile preset;
+    iplug::os::WriteFailure failure;
+    if (!o.savePreset.empty() && !preset.Open(o.savePreset, failure))
+        Fail(failure.Message());
 
     // Each file is measured on its own: one that cannot be measured is reported and the
     // others are still measured.
@@ -329,8 +330,8 @@ int CommandMeasure(const Options& o) {
         writeErrors.push_back(error);
     if (preset.IsOpen() && !presetText.empty()) {
         preset.Write(presetText);
-        if (!preset.Commit(error))
-            writeErrors.push_back(error);
+        if (!preset.Commit(failure))
+            writeErrors.push_back(failure.Message());
     }
     PrintResults(o, results);
     std::fflush(stdout);

@@ -1,45 +1,13 @@
 #pragma once
 
+#include "framework/output_file.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// A file that nivolux writes: either whole or not at all. A regular file (or a new one) is
-// written to a temporary file beside it and renamed over it by Commit, keeping the old file's
-// permissions; a symbolic link is followed, so its target is replaced and the link stays. A
-// character device or FIFO (/dev/stdout, a pipe) is written directly. Without Commit nothing
-// replaces the target.
-class OutputFile {
-public:
-    OutputFile() = default;
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    // Opens the file for writing; false with a reason when its folder is missing or cannot be
-    // written, or when the path names a folder.
-    bool Open(const std::string& path, std::string& error);
-    bool IsOpen() const { return mFd >= 0; }
-    // Buffered; a failing write is reported by Commit.
-    void Write(std::string_view data);
-    bool Commit(std::string& error);
-
-private:
-    bool Flush();
-    void Discard();
-
-    std::string mPath;   // as given, for messages
-    std::string mTarget; // the file that Commit replaces
-    std::string mTemp;   // empty when writing the target directly
-    int mFd = -1;
-    int mErrno = 0; // the first write error
-    std::string mBuffer;
-};
-
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         std::string& error);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 // The value rows of --automation, written as they arrive: CSV with the columns time_s,
@@ -49,10 +17,10 @@ public:
     bool Open(const std::string& path, bool withFile, std::string& error);
     bool IsOpen() const { return mFile.IsOpen(); }
     void Row(const std::string& file, double timeSec, const std::string& parameter, double value);
-    bool Commit(std::string& error) { return mFile.Commit(error); }
+    bool Commit(std::string& error);
 
 private:
-    OutputFile mFile;
+    iplug::os::OutputFile mFile;
     bool mWithFile = false;
 };
 

@@ -27,8 +27,14 @@ int CommandState(const Options& o) {
         host->Process(none, 0);
         host->Stop();
         std::vector<uint8_t> state;
-        if (!host->GetState(state, error) || !WriteFileAtomically(o.files[0], state, error))
+        if (!host->GetState(state, error))
             Fail(error);
+        iplug::os::WriteFailure failure;
+        if (!iplug::os::WriteFileAtomic(
+                o.files[0],
+                std::string_view(reinterpret_cast<const char*>(state.data()), state.size()),
+                failure))
+            Fail(failure.Message());
         return 0;
     }
     // The plug-in's state call takes a chunk whose document it cannot read, so the document

@@ -4,16 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-using hosttest::EntryCount;
 using hosttest::ReadText;
 using hosttest::TempDir;
 
@@ -43,84 +36,6 @@ TEST(HostCsv, RowsWithAndWithoutTheFileColumn) {
               "time_s,parameter,value\n0.050000,OUT:EBU ML,-23.4\n0.100000,OUT:RMS IL,-144\n");
     write("two.csv", true);
     EXPECT_EQ(ReadText(dir / "two.csv").substr(0, 28), "file,time_s,parameter,value\n");
-    std::filesystem::remove_all(dir);
-}
-
-TEST(HostFiles, FailedWriteLeavesTheOldFileAndNoTemporary) {
-    const auto dir = TempDir();
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "x.bin").string(), {1, 2, 3}, error));
-    EXPECT_NE(error.find("cannot write"), std::string::npos);
-    ASSERT_TRUE(WriteFileAtomically((dir / "x.bin").string(), {1, 2, 3}, error));
-    ASSERT_TRUE(WriteFileAtomically((dir / "x.bin").string(), {4, 5}, error));
-    EXPECT_EQ(ReadText(dir / "x.bin"), std::string("\x04\x05"));
-    EXPECT_EQ(EntryCount(dir), 1);
-    std::filesystem::remove_all(dir);
-}
-
-TEST(HostFiles, ReplacingKeepsLinksAndPermissionsAndLeavesNoTemporary) {
-    namespace fs = std::filesystem;
-    const auto dir = TempDir();
-    fs::create_directories(dir / "real");
-    std::ofstream(dir / "real" / "target.csv") << "old";
-    fs::permissions(dir / "real" / "target.csv",
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink("real/target.csv", dir / "link.csv");
-    fs::create_symlink("real/new.csv", dir / "dangling.csv");
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically((dir / "link.csv").string(), {'n', 'e', 'w'}, error)) << error;
-    ASSERT_TRUE(WriteFileAtomically((dir / "dangling.csv").string(), {'x'}, error)) << error;
-
-    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
-    EXPECT_EQ(ReadText(dir / "real" / "target.csv"), "new");
-    EXPECT_EQ(fs::status(dir / "real" / "target.csv").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
-    EXPECT_EQ(ReadText(dir / "real" / "new.csv"), "x");
-    EXPECT_EQ(EntryCount(dir / "real"), 2);
-    fs::remove_all(dir);
-}
-
-TEST(HostFiles, OpenRefusesAMissingFolderOrAFolderAndAnUncommittedFileChangesNothing) {
-    const auto dir = TempDir();
-    std::ofstream(dir / "keep.csv") << "old";
-    std::string error;
-    {
-        OutputFile file;
-        EXPECT_FALSE(file.Open((dir / "no" / "x.csv").string(), error));
-        EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-        EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
-        EXPECT_FALSE(file.Open(dir.string(), error));
-        EXPECT_NE(error.find("folder"), std::string::npos) << error;
-        ASSERT_TRUE(file.Open((dir / "keep.csv").string(), error)) << error;
-        file.Write("new");
-    }
-    EXPECT_EQ(ReadText(dir / "keep.csv"), "old");
-    EXPECT_EQ(EntryCount(dir), 1);
-    std::filesystem::remove_all(dir);
-}
-
-TEST(HostFiles, DevicesAndPipesAreWrittenDirectly) {
-    const auto dir = TempDir();
-    const std::string fifo = (dir / "pipe").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(fifo, {'a', 'b', 'c'}, error)) << error;
-    char got[8] = {};
-    EXPECT_EQ(read(reader, got, sizeof got), 3);
-    EXPECT_STREQ(got, "abc");
-    close(reader);
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_TRUE(WriteFileAtomically("/dev/null", {'x'}, error)) << error;
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-    // A device that refuses the text fails at the commit.
-    OutputFile full;
-    ASSERT_TRUE(full.Open("/dev/full", error)) << error;
-    full.Write("x");
-    EXPECT_FALSE(full.Commit(error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
 }
 

@@ -69,17 +69,8 @@ TEST(FolderListing, RegularFilesWithTheExtensionInByteOrder) {
     EXPECT_TRUE(ListFolder(home.File("missing"), ".nxp").empty());
 }
 
-TEST(AtomicWrite, ReplacesTheFileAndLeavesNothingElse) {
+TEST(ReadFile, GivesNoResultForAMissingFile) {
     TempDataHome home;
-    const std::string path = home.File("state.nxp");
-    ASSERT_TRUE(WriteFileAtomic(path, "first version"));
-    ASSERT_TRUE(WriteFileAtomic(path, "second"));
-    EXPECT_EQ(ReadFile(path), "second");
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.Path()))
-        ++entries;
-    EXPECT_EQ(entries, 1);
-    EXPECT_FALSE(WriteFileAtomic(home.File("no/such/folder.nxp"), "x"));
     EXPECT_FALSE(ReadFile(home.File("absent")).has_value());
 }
 
