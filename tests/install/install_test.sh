@@ -1,18 +1,43 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what lands there, that the installed
 # nivolux measures through the installed plug-ins, and that the per-user install puts them into
-# ~/.vst3 and ~/.vst, where Ardour's scanners find them.
-#   install_test.sh BUILD_DIR SOURCE_DIR WORKDIR SANITIZED(0|1)
+# ~/.vst3 and ~/.vst; with `scan`, only the per-user install, where Ardour's scanners must find
+# the plug-ins (skipped, with the suite's skip code 77, when they cannot run).
+#   install_test.sh BUILD_DIR SOURCE_DIR WORKDIR SANITIZED(0|1) [scan]
 set -euo pipefail
 build=$1
 source=$2
 work=$3
 sanitized=$4
+part=${5:-tree}
 fail() { echo "FAILED: $1"; exit 1; }
 rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
 export XDG_DATA_HOME=$work/data
 prefix=$work/prefix
+scanners=/usr/lib/ardour7
+
+if [[ $part == scan ]]; then
+    # A sanitized plug-in cannot load in an unsanitized host.
+    if [[ $sanitized == 1 || ! -x $scanners/ardour-vst3-scanner ]]; then
+        echo "Ardour's scanners not run (a sanitized build, or no Ardour 7): skipped"
+        exit 77
+    fi
+    export HOME=$work/home
+    "$source/tools/install-user.sh" "$build" >/dev/null
+    mkdir -p "$work/cache" "$work/config"
+    export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+    for plugin in "$HOME/.vst3/Nivolux5nogpu.vst3:ardour-vst3-scanner" \
+                  "$HOME/.vst/Nivolux5nogpu.so:ardour-vst-scanner"; do
+        log=$(LD_LIBRARY_PATH=$scanners timeout 60 "$scanners/${plugin##*:}" -v -f "${plugin%:*}" 2>&1) ||
+            { echo "$log"; fail "${plugin##*:} failed"; }
+        grep -q -E "^\[Info\]: Found Plugin: ('67xV' )?Nivolux5nogpu$" <<<"$log" ||
+            { echo "$log"; fail "${plugin##*:} did not find the plug-in in ${plugin%:*}"; }
+    done
+    echo "Ardour's scanners find the plug-ins of the per-user install"
+    exit 0
+fi
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected='./bin/nivolux
@@ -50,19 +75,4 @@ user_tree=$(cd "$HOME" && find . -not -type d | LC_ALL=C sort)
 ./.vst3/Nivolux5nogpu.vst3/Contents/x86_64-linux/Nivolux5nogpu.so' ]] ||
     { echo "$user_tree"; fail "the per-user install"; }
 
-# A sanitized plug-in cannot load in an unsanitized host.
-scanners=/usr/lib/ardour7
-if [[ $sanitized == 1 || ! -x $scanners/ardour-vst3-scanner ]]; then
-    echo "install test passed (Ardour's scanners not run)"
-    exit 0
-fi
-mkdir -p "$work/cache" "$work/config"
-export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
-for plugin in "$HOME/.vst3/Nivolux5nogpu.vst3:ardour-vst3-scanner" \
-              "$HOME/.vst/Nivolux5nogpu.so:ardour-vst-scanner"; do
-    log=$(LD_LIBRARY_PATH=$scanners timeout 60 "$scanners/${plugin##*:}" -v -f "${plugin%:*}" 2>&1) ||
-        { echo "$log"; fail "${plugin##*:} failed"; }
-    grep -q -E "^\[Info\]: Found Plugin: ('67xV' )?Nivolux5nogpu$" <<<"$log" ||
-        { echo "$log"; fail "${plugin##*:} did not find the plug-in in ${plugin%:*}"; }
-done
 echo "install test passed"
