@@ -1,5 +1,6 @@
 #include "host/audio_file.h"
 #include "host_test_files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -34,7 +35,8 @@ double Step(int c, int i) { return ((i * 7 + c * 1000) % 8000000) / 8388608.0; }
 // buffer, as a double, as a float or alternating between both, and the skipped channel's buffer
 // stays untouched.
 TEST(AudioFileReader, ReadsEachChannelStraightIntoItsBufferInEitherSampleSize) {
-    const auto dir = hosttest::TempDir();
+    const TempFolder folder("nivolux-host");
+    const std::filesystem::path& dir = folder.Path();
     for (int channels : {1, 3}) {
         const std::string path = WriteSteps(dir, channels, 20000);
         for (int sizes : {0, 1, 2}) { // doubles, floats, alternating
@@ -75,7 +77,8 @@ TEST(AudioFileReader, ReadsEachChannelStraightIntoItsBufferInEitherSampleSize) {
 // libsndfile decodes, with a comment chunk after the audio: the reader gives the very values of
 // libsndfile's own reads, in doubles and in floats, and stops at the end of the audio.
 TEST(AudioFileReader, GivesLibsndfilesValuesForEverySampleSizeAndContainer) {
-    const auto dir = hosttest::TempDir();
+    const TempFolder folder("nivolux-host");
+    const std::filesystem::path& dir = folder.Path();
     const int formats[] = {
         SF_FORMAT_WAV | SF_FORMAT_PCM_16,  SF_FORMAT_WAV | SF_FORMAT_PCM_24,
         SF_FORMAT_WAV | SF_FORMAT_PCM_32,  SF_FORMAT_WAVEX | SF_FORMAT_PCM_24,

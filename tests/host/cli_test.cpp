@@ -1,5 +1,7 @@
 // End-to-end tests of the nivolux host: generated audio files measured through the built bundle.
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -28,14 +30,7 @@ struct RunResult {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mDir = fs::temp_directory_path() /
-               ("nivolux-cli-" + std::to_string(getpid()) + "-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(mDir);
-        fs::create_directories(mDir / "data");
-    }
-    void TearDown() override { fs::remove_all(mDir); }
+    void SetUp() override { fs::create_directories(mDir / "data"); }
 
     std::string Path(const std::string& name) const { return (mDir / name).string(); }
 
@@ -137,7 +132,8 @@ protected:
         return Path(name);
     }
 
-    fs::path mDir;
+    TempFolder mFolder{"nivolux-cli"}; // removed with everything in it, also when a test fails
+    fs::path mDir = mFolder.Path();
 };
 
 // The value of one output in nivolux's JSON, or NaN when it is missing.

@@ -1,4 +1,5 @@
 #include "host_test_files.h"
+#include "support/temp_folder.h"
 
 #include "host/output_files.h"
 
@@ -8,7 +9,6 @@
 #include <string>
 
 using hosttest::ReadText;
-using hosttest::TempDir;
 
 TEST(HostJson, OneResultIsAnObjectSeveralAnArray) {
     JsonResult r{
@@ -22,7 +22,8 @@ TEST(HostJson, OneResultIsAnObjectSeveralAnArray) {
 }
 
 TEST(HostCsv, RowsWithAndWithoutTheFileColumn) {
-    const auto dir = TempDir();
+    const TempFolder folder("nivolux-host");
+    const std::filesystem::path& dir = folder.Path();
     std::string error;
     const auto write = [&](const std::string& name, bool withFile) {
         AutomationCsv csv;
@@ -36,7 +37,6 @@ TEST(HostCsv, RowsWithAndWithoutTheFileColumn) {
               "time_s,parameter,value\n0.050000,OUT:EBU ML,-23.4\n0.100000,OUT:RMS IL,-144\n");
     write("two.csv", true);
     EXPECT_EQ(ReadText(dir / "two.csv").substr(0, 28), "file,time_s,parameter,value\n");
-    std::filesystem::remove_all(dir);
 }
 
 struct CsvCase {
@@ -63,9 +63,7 @@ struct JsonNameCase {
 class HostJsonNameTest : public ::testing::TestWithParam<JsonNameCase> {};
 
 TEST_P(HostJsonNameTest, KeepsUtf8AndEscapesOtherBytes) {
-    JsonResult r;
-    r.file = GetParam().name;
-    r.error = "x";
+    const JsonResult r{GetParam().name, 0.0, 0, {}, {}, {}, std::string("x")};
     EXPECT_EQ(FormatJson({r}), "{\"file\": " + GetParam().written + ", \"error\": \"x\"}\n");
 }
 

@@ -1,4 +1,5 @@
 #include "host_test_files.h"
+#include "support/temp_folder.h"
 
 #include "host/preset_bridge.h"
 
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace {
-
-using hosttest::TempDir;
 
 // The smallest document the plug-in "N" of vendor "V" takes: 196 bytes.
 const std::string kDoc = "<PresetXMLTree><PluginVendor>V</PluginVendor><PluginName>N</PluginName>"
@@ -31,7 +30,8 @@ struct PadCase {
 class PresetBridgeTest : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(PresetBridgeTest, FramesTheFileAsStateAndBack) {
-    const auto dir = TempDir();
+    const TempFolder folder("nivolux-host");
+    const std::filesystem::path& dir = folder.Path();
     const auto file = dir / "p.nxp";
     std::ofstream(file, std::ios::binary) << GetParam().text;
     std::vector<uint8_t> state;
@@ -43,7 +43,6 @@ TEST_P(PresetBridgeTest, FramesTheFileAsStateAndBack) {
     std::string back;
     ASSERT_TRUE(StateToPresetText(state, back, error)) << error;
     EXPECT_EQ(back, GetParam().text);
-    std::filesystem::remove_all(dir);
 }
 
 // 32 header bytes, the text, one pad byte when 8 + L is odd, then the 4-byte bypass flag.
@@ -66,7 +65,8 @@ struct RefusedCase {
 class PresetFileRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(PresetFileRefusalTest, NamesTheFileAndWhy) {
-    const auto dir = TempDir();
+    const TempFolder folder("nivolux-host");
+    const std::filesystem::path& dir = folder.Path();
     const auto file = dir / "bad.nxp";
     std::ofstream(file, std::ios::binary) << GetParam().content;
     std::vector<uint8_t> state;
@@ -75,7 +75,6 @@ TEST_P(PresetFileRefusalTest, NamesTheFileAndWhy) {
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
     EXPECT_TRUE(state.empty());
-    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(PresetBridge, StatesThePlugInWouldNotTakeAreRefused) {
-    const auto dir = TempDir();
+    const TempFolder folder("nivolux-host");
+    const std::filesystem::path& dir = folder.Path();
     std::string error;
     std::ofstream(dir / "p.nxp", std::ios::binary) << kDoc;
     std::vector<uint8_t> good;
@@ -123,7 +123,6 @@ TEST(PresetBridge, StatesThePlugInWouldNotTakeAreRefused) {
         EXPECT_NE(error.find("'s.bin'"), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/fake_tools.h"
+#include "support/temp_folder.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -89,11 +90,6 @@ protected:
             GTEST_SKIP() << "xdotool is not installed";
         if (!mServer.Start())
             GTEST_SKIP() << "Xvfb is not installed or did not start";
-        std::string name = "nivolux-show-" + std::to_string(getpid()) + "-" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests: "Name/0"
-        mDir = fs::temp_directory_path() / name;
-        fs::remove_all(mDir);
         fs::create_directories(mDir / "data");
         std::ofstream(Path("lsan.supp")) << kLeakSuppressions;
         mX = XOpenDisplay(mServer.Display().c_str());
@@ -109,8 +105,6 @@ protected:
         }
         if (mX)
             XCloseDisplay(mX);
-        if (!mDir.empty())
-            fs::remove_all(mDir);
     }
 
     std::string Path(const std::string& name) const { return (mDir / name).string(); }
@@ -231,7 +225,8 @@ protected:
     }
 
     testsupport::Xvfb mServer;
-    fs::path mDir;
+    TempFolder mFolder{"nivolux-show"}; // removed with everything in it, also when a test fails
+    fs::path mDir = mFolder.Path();
     Display* mX = nullptr;
     pid_t mPid = -1;
 };
