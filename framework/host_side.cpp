@@ -74,12 +74,13 @@ int HostSide::GetParamNormalizedFromText(int paramIdx, const char* text, double&
     return kOk;
 }
 
-int HostSide::SetParamNormalizedFromController(int paramIdx, double normalized) {
+int HostSide::SetParamNormalizedFromController(int paramIdx, double normalized, bool toEditor) {
     IParam* param = mPlug->GetParam(paramIdx);
     if (!param || !std::isfinite(normalized))
         return kErrBadArgument;
     param->SetNormalized(normalized);
-    mPlug->SendParameterValueFromAPI(paramIdx, param->GetNormalized(), true);
+    if (toEditor)
+        mPlug->SendParameterValueFromAPI(paramIdx, param->GetNormalized(), true);
     return kOk;
 }
 

@@ -68,9 +68,9 @@ public:
     // Text for a normalised value of a parameter, and back.
     int GetParamDisplay(int paramIdx, double normalized, std::string& text) const;
     int GetParamNormalizedFromText(int paramIdx, const char* text, double& normalized) const;
-    // A value set by the host outside the audio road (the edit controller): stored and
-    // handed to the editor's controls; OnParamChange comes with the processing.
-    int SetParamNormalizedFromController(int paramIdx, double normalized);
+    // A value set by the host outside the audio road (the edit controller): stored and, with
+    // toEditor, handed to the editor's controls; OnParamChange comes with the processing.
+    int SetParamNormalizedFromController(int paramIdx, double normalized, bool toEditor = true);
 
     // Host identification and the reset of every parameter; accepted once.
     int SetHostName(const char* productName);

@@ -59,6 +59,7 @@ IPlugVST3Component::IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug)
     : mHost(std::move(plug)) {
     mHost.SetNotifications(this);
     mChanges.resize(static_cast<size_t>(mHost.NParams()));
+    mEditDue = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(mHost.NParams()));
 }
 
 IPlugVST3Component::~IPlugVST3Component() {
@@ -100,7 +101,7 @@ uint32_t IPlugVST3Component::release() { return vst3unknown::Release(this, mRefC
 // ---- IPluginBase ----
 
 tresult IPlugVST3Component::initialize(FUnknown* context) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     return Guarded([&]() -> tresult {
         // Single-component hosts initialise once as component and once as controller.
         if (mInitialized)
@@ -128,7 +129,7 @@ tresult IPlugVST3Component::initialize(FUnknown* context) {
 }
 
 tresult IPlugVST3Component::terminate() {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if (!mInitialized)
         return kResultOk;
     mInitialized = false;
@@ -149,30 +150,70 @@ tresult IPlugVST3Component::terminate() {
 void IPlugVST3Component::onTimer() { RunIdle(); }
 
 void IPlugVST3Component::RunIdle() {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     mHost.OnIdleTick();
-    if (mLatencyRestartPending.exchange(false) && mHandler != nullptr)
-        mHandler->restartComponent(kLatencyChanged);
+    TellDueChanges();
 }
 
 // ---- HostNotifications ----
 
+void IPlugVST3Component::TellHost(std::function<void(IComponentHandler&)> call) {
+    if (mHandler == nullptr)
+        return;
+    IComponentHandler* handler = mHandler;
+    handler->addRef();
+    mControllerLock.Defer([handler, call = std::move(call)] {
+        call(*handler);
+        handler->release();
+    });
+}
+
+void IPlugVST3Component::TellDueChanges() {
+    for (int i = 0; i < mHost.NParams(); ++i) {
+        if (!mEditDue[static_cast<size_t>(i)].exchange(false, std::memory_order_relaxed))
+            continue;
+        double normalized = 0.0;
+        mHost.GetParamNormalized(i, normalized);
+        const auto id = static_cast<ParamID>(i);
+        TellHost([id, normalized](IComponentHandler& handler) {
+            handler.beginEdit(id);
+            handler.performEdit(id, normalized);
+            handler.endEdit(id);
+        });
+    }
+    if (mEditorValuesDue.exchange(false, std::memory_order_relaxed))
+        mHost.Plug().SendAllParameterValuesToUI();
+    if (mValuesRestartPending.exchange(false))
+        TellHost([](IComponentHandler& handler) { handler.restartComponent(kParamValuesChanged); });
+    if (mLatencyRestartPending.exchange(false))
+        TellHost([](IComponentHandler& handler) { handler.restartComponent(kLatencyChanged); });
+}
+
 void IPlugVST3Component::BeginEdit(int paramIdx) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (mHandler != nullptr && ValidParam(static_cast<ParamID>(paramIdx)))
-        mHandler->beginEdit(static_cast<ParamID>(paramIdx));
+    // Off the lock the marked edit brings its own begin and end.
+    if (ValidParam(static_cast<ParamID>(paramIdx)) && mControllerLock.HeldByThisThread())
+        TellHost([id = static_cast<ParamID>(paramIdx)](IComponentHandler& handler) {
+            handler.beginEdit(id);
+        });
 }
 
 void IPlugVST3Component::PerformEdit(int paramIdx, double normalized) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (mHandler != nullptr && ValidParam(static_cast<ParamID>(paramIdx)))
-        mHandler->performEdit(static_cast<ParamID>(paramIdx), normalized);
+    if (!ValidParam(static_cast<ParamID>(paramIdx)))
+        return;
+    if (!mControllerLock.HeldByThisThread()) {
+        mEditDue[static_cast<size_t>(paramIdx)].store(true, std::memory_order_relaxed);
+        return;
+    }
+    TellHost([id = static_cast<ParamID>(paramIdx), normalized](IComponentHandler& handler) {
+        handler.performEdit(id, normalized);
+    });
 }
 
 void IPlugVST3Component::EndEdit(int paramIdx) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (mHandler != nullptr && ValidParam(static_cast<ParamID>(paramIdx)))
-        mHandler->endEdit(static_cast<ParamID>(paramIdx));
+    if (ValidParam(static_cast<ParamID>(paramIdx)) && mControllerLock.HeldByThisThread())
+        TellHost([id = static_cast<ParamID>(paramIdx)](IComponentHandler& handler) {
+            handler.endEdit(id);
+        });
 }
 
 // The latency may change inside a reset or a block; hosts take restartComponent only on the
@@ -182,9 +223,11 @@ void IPlugVST3Component::LatencyChanged(int /*latencySamples*/) {
 }
 
 void IPlugVST3Component::ParamValuesChanged() {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
-    if (mHandler != nullptr)
-        mHandler->restartComponent(kParamValuesChanged);
+    if (!mControllerLock.HeldByThisThread()) {
+        mValuesRestartPending.store(true);
+        return;
+    }
+    TellHost([](IComponentHandler& handler) { handler.restartComponent(kParamValuesChanged); });
 }
 
 // ---- IComponent ----
@@ -201,7 +244,7 @@ int32_t IPlugVST3Component::getBusCount(MediaType type, BusDirection dir) {
 
 tresult IPlugVST3Component::getBusInfo(MediaType type, BusDirection dir, int32_t index,
                                        BusInfo& bus) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if (type != kAudio || (dir != kInput && dir != kOutput) || index != 0)
         return kInvalidArgument;
     std::memset(&bus, 0, sizeof(bus));
@@ -220,7 +263,7 @@ tresult IPlugVST3Component::getRoutingInfo(RoutingInfo& /*inInfo*/, RoutingInfo&
 
 tresult IPlugVST3Component::activateBus(MediaType type, BusDirection dir, int32_t index,
                                         TBool state) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if (type != kAudio || index != 0)
         return kInvalidArgument;
     if (dir == kInput)
@@ -233,7 +276,7 @@ tresult IPlugVST3Component::activateBus(MediaType type, BusDirection dir, int32_
 }
 
 tresult IPlugVST3Component::setActive(TBool state) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     const bool active = state != 0;
     if (active == mActive.load())
         return kResultOk;
@@ -250,14 +293,18 @@ tresult IPlugVST3Component::setActive(TBool state) {
     return kResultOk;
 }
 
+// The host's stream is the host's object: getState and setState use it outside the controller
+// lock.
 tresult IPlugVST3Component::getState(IBStream* state) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     return Guarded([&]() -> tresult {
         if (state == nullptr)
             return kInvalidArgument;
         IByteChunk chunk;
-        if (mHost.GetState(chunk) != HostSide::kOk)
-            return kResultFalse;
+        {
+            Vst3ControllerLock::Scope lock(mControllerLock);
+            if (mHost.GetState(chunk) != HostSide::kOk)
+                return kResultFalse;
+        }
         const int32_t bypass = mBypass.load();
         chunk.Put(&bypass);
         int32_t written = 0;
@@ -269,7 +316,6 @@ tresult IPlugVST3Component::getState(IBStream* state) {
 }
 
 tresult IPlugVST3Component::setState(IBStream* state) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     return Guarded([&]() -> tresult {
         if (state == nullptr)
             return kInvalidArgument;
@@ -286,6 +332,7 @@ tresult IPlugVST3Component::setState(IBStream* state) {
                 return kResultFalse;
             chunk.PutBytes(buffer, got);
         }
+        Vst3ControllerLock::Scope lock(mControllerLock);
         int end = -1;
         if (mHost.SetState(chunk, &end) != HostSide::kOk || end < 0)
             return kResultFalse;
@@ -301,7 +348,7 @@ tresult IPlugVST3Component::setState(IBStream* state) {
 
 tresult IPlugVST3Component::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                                SpeakerArrangement* outputs, int32_t numOuts) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if (mActive.load())
         return kResultFalse;
     if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr)
@@ -317,7 +364,7 @@ tresult IPlugVST3Component::setBusArrangements(SpeakerArrangement* inputs, int32
 
 tresult IPlugVST3Component::getBusArrangement(BusDirection dir, int32_t index,
                                               SpeakerArrangement& arr) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if ((dir != kInput && dir != kOutput) || index != 0)
         return kInvalidArgument;
     arr = mArrangement;
@@ -334,7 +381,7 @@ uint32_t IPlugVST3Component::getLatencySamples() {
 }
 
 tresult IPlugVST3Component::setupProcessing(ProcessSetup& setup) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     return Guarded([&]() -> tresult {
         if (mActive.load())
             return kResultFalse;
@@ -503,8 +550,9 @@ tresult IPlugVST3Component::getControllerState(IBStream* /*state*/) { return kNo
 // The plug-in's parameters, then the bypass switch.
 int32_t IPlugVST3Component::getParameterCount() { return mHost.NParams() + 1; }
 
+// The descriptions, conversions and value queries read the parameters' fixed descriptions and
+// atomic values: a host calls them from any thread, and they take no lock.
 tresult IPlugVST3Component::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (paramIndex == mHost.NParams()) {
         std::memset(&info, 0, sizeof(info));
         info.id = kBypassParamId;
@@ -534,7 +582,6 @@ tresult IPlugVST3Component::getParameterInfo(int32_t paramIndex, ParameterInfo& 
 
 tresult IPlugVST3Component::getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                                   String128 string) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (string != nullptr && id == kBypassParamId && std::isfinite(valueNormalized)) {
         vst3text::CopyUtf16(string, 128, valueNormalized >= 0.5 ? "On" : "Off");
         return kResultOk;
@@ -551,7 +598,6 @@ tresult IPlugVST3Component::getParamStringByValue(ParamID id, ParamValue valueNo
 
 tresult IPlugVST3Component::getParamValueByString(ParamID id, TChar* string,
                                                   ParamValue& valueNormalized) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (string != nullptr && id == kBypassParamId) {
         const std::string text = vst3text::ReadUtf16(string, 128);
         if (text != "On" && text != "Off" && text != "1" && text != "0")
@@ -571,7 +617,6 @@ tresult IPlugVST3Component::getParamValueByString(ParamID id, TChar* string,
 }
 
 ParamValue IPlugVST3Component::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (id == kBypassParamId && std::isfinite(valueNormalized))
         return valueNormalized >= 0.5 ? 1.0 : 0.0;
     if (!ValidParam(id) || !std::isfinite(valueNormalized))
@@ -581,7 +626,6 @@ ParamValue IPlugVST3Component::normalizedParamToPlain(ParamID id, ParamValue val
 }
 
 ParamValue IPlugVST3Component::plainParamToNormalized(ParamID id, ParamValue plainValue) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (id == kBypassParamId && std::isfinite(plainValue))
         return plainValue >= 0.5 ? 1.0 : 0.0;
     if (!ValidParam(id) || !std::isfinite(plainValue))
@@ -590,7 +634,6 @@ ParamValue IPlugVST3Component::plainParamToNormalized(ParamID id, ParamValue pla
 }
 
 ParamValue IPlugVST3Component::getParamNormalized(ParamID id) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (id == kBypassParamId)
         return Bypassed() ? 1.0 : 0.0;
     if (!ValidParam(id))
@@ -599,21 +642,26 @@ ParamValue IPlugVST3Component::getParamNormalized(ParamID id) {
 }
 
 // The host mirrors a value on the controller side; the plug-in hears of host changes through
-// the processor's parameter changes, so OnParamChange is not called here.
+// the processor's parameter changes, so OnParamChange is not called here. Hosts call this from
+// their audio thread too, while they apply automation, so it never waits for the controller
+// lock: while another thread holds it, the value is stored and the next idle tick shows it.
 tresult IPlugVST3Component::setParamNormalized(ParamID id, ParamValue value) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
     if (id == kBypassParamId && std::isfinite(value)) {
         SetBypass(value);
         return kResultOk;
     }
     if (!ValidParam(id) || !std::isfinite(value))
         return kInvalidArgument;
-    mHost.SetParamNormalizedFromController(static_cast<int>(id), std::clamp(value, 0.0, 1.0));
+    Vst3ControllerLock::Scope lock(mControllerLock, Vst3ControllerLock::Scope::kTry);
+    mHost.SetParamNormalizedFromController(static_cast<int>(id), std::clamp(value, 0.0, 1.0),
+                                           lock.Owns());
+    if (!lock.Owns())
+        mEditorValuesDue.store(true, std::memory_order_relaxed);
     return kResultOk;
 }
 
 tresult IPlugVST3Component::setComponentHandler(IComponentHandler* handler) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if (handler == mHandler)
         return kResultOk;
     if (handler != nullptr)
@@ -627,7 +675,7 @@ tresult IPlugVST3Component::setComponentHandler(IComponentHandler* handler) {
 // The graphics context is made here (and laid out when the view is attached), so a plug-in
 // without an editor makes hosts fall back to their own parameter view.
 IPlugView* IPlugVST3Component::createView(FIDString name) {
-    std::lock_guard<std::recursive_mutex> lock(mControllerMutex);
+    Vst3ControllerLock::Scope lock(mControllerLock);
     if ((name != nullptr && std::strcmp(name, kEditorViewType) != 0) || mViewExists ||
         mHost.IsEditorOpen())
         return nullptr;

@@ -6,13 +6,14 @@
 #include "framework/float_blocks.h"
 #include "framework/host_side.h"
 #include "vst3/vst3_abi.h"
+#include "vst3/vst3_controller_lock.h"
 #include "vst3/vst3_idle_timer.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace iplug {
@@ -130,6 +131,14 @@ private:
     void LatencyChanged(int latencySamples) override;
     void ParamValuesChanged() override;
 
+    // A call into the host from the plug-in: made once the controller lock is released when
+    // this thread holds it. Any other thread is the audio thread (a host change of a match
+    // button sets a gain), which may neither call the host nor lock nor allocate: the parameter
+    // is marked, and the next idle tick announces its value.
+    void TellHost(std::function<void(vst3::IComponentHandler&)> call);
+    // The marked parameters and restarts, announced by the idle tick.
+    void TellDueChanges();
+
     bool ValidParam(vst3::ParamID id) const;
     bool Bypassed() const { return mBypass.load(std::memory_order_relaxed) != 0; }
     void SetBypass(double normalized) { mBypass.store(normalized >= 0.5 ? 1 : 0); }
@@ -144,11 +153,11 @@ private:
     std::atomic<uint32_t> mRefCount{1};
     HostSide mHost;
 
-    // Every controller-side call and every idle tick runs under this lock, so OnIdle never
-    // overlaps a controller call even when it runs on the component's own timer thread. It is
-    // recursive because a host may call back into the controller from a notification the idle
-    // tick sends. The audio thread never takes it.
-    std::recursive_mutex mControllerMutex;
+    // Controller calls that change the object, idle ticks and the editor's callbacks run under
+    // this lock, so OnIdle never overlaps them even when it runs on the component's own timer
+    // thread; the host calls they make wait until the lock is released. The audio thread never
+    // waits for it, and the conversions and queries a host makes from any thread never take it.
+    Vst3ControllerLock mControllerLock;
 
     bool mInitialized = false;
     bool mHostIdentified = false;
@@ -157,7 +166,7 @@ private:
 
     // Calls onTimer from the host's run loop when the context offers one, else from a thread
     // of its own.
-    Vst3IdleTimer mIdleTimer{*this, mControllerMutex};
+    Vst3IdleTimer mIdleTimer{*this, mControllerLock};
 
     // Audio configuration (changed only while inactive).
     vst3::SpeakerArrangement mArrangement = vst3::kStereo;
@@ -184,6 +193,12 @@ private:
     // One editor view at a time.
     bool mViewExists = false;
     std::atomic<bool> mLatencyRestartPending{false};
+    // Set outside the controller lock, announced by the idle tick: a parameter whose value the
+    // plug-in changed (one flag per parameter), a recall of many values, and values the host
+    // set while another thread held the lock, which the editor is still to show.
+    std::unique_ptr<std::atomic<bool>[]> mEditDue;
+    std::atomic<bool> mValuesRestartPending{false};
+    std::atomic<bool> mEditorValuesDue{false};
 };
 
 } // namespace iplug

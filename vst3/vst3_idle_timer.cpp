@@ -8,7 +8,7 @@ namespace iplug {
 
 using namespace vst3;
 
-Vst3IdleTimer::Vst3IdleTimer(ITimerHandler& tick, std::recursive_mutex& controllerLock)
+Vst3IdleTimer::Vst3IdleTimer(ITimerHandler& tick, Vst3ControllerLock& controllerLock)
     : mTick(tick), mControllerLock(controllerLock) {}
 
 Vst3IdleTimer::~Vst3IdleTimer() {
@@ -52,13 +52,13 @@ void Vst3IdleTimer::StartThread(uint64_t intervalMs) {
             lock.unlock();
             // Stop joins this thread while its caller holds the controller lock, so the tick
             // never waits for that lock for good: it retries until it gets it or is stopped.
-            while (!mControllerLock.try_lock()) {
+            while (!mControllerLock.TryLock()) {
                 if (Stopping())
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             mTick.onTimer();
-            mControllerLock.unlock();
+            mControllerLock.Unlock();
             lock.lock();
             // After a stall, tick again at the normal rate instead of catching up.
             const auto now = std::chrono::steady_clock::now();

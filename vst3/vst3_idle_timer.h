@@ -7,6 +7,7 @@
 // overlaps a controller call.
 
 #include "vst3/vst3_abi.h"
+#include "vst3/vst3_controller_lock.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -19,7 +20,7 @@ class Vst3IdleTimer {
 public:
     // `tick` is what the run loop or the thread calls; `controllerLock` is held around each
     // tick of the thread.
-    Vst3IdleTimer(vst3::ITimerHandler& tick, std::recursive_mutex& controllerLock);
+    Vst3IdleTimer(vst3::ITimerHandler& tick, Vst3ControllerLock& controllerLock);
     // Stops the timer. Only when the owner goes away inside a tick of the thread is the thread
     // still running: it is left to end on its own.
     ~Vst3IdleTimer();
@@ -38,7 +39,7 @@ private:
     bool Stopping();
 
     vst3::ITimerHandler& mTick;
-    std::recursive_mutex& mControllerLock;
+    Vst3ControllerLock& mControllerLock;
     vst3::IRunLoop* mRunLoop = nullptr;
     std::thread mThread;
     std::mutex mThreadMutex;

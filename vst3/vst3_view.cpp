@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace iplug {
@@ -18,18 +17,41 @@ using namespace vst3;
 IPlugVST3View::IPlugVST3View(IPlugVST3Component& owner, std::unique_ptr<igraphics::IGraphicsWin> ui)
     : mOwner(owner), mUI(std::move(ui)) {
     mOwner.addRef();
+    // The plug-in resized its editor (a new GUI scale): the host's frame follows, once the
+    // controller lock is released.
     mUI->SetResizeListener([this](int w, int h) {
-        // The plug-in resized its editor (a new GUI scale): the host's frame follows.
-        if (mFrame != nullptr && mAttached) {
-            ViewRect rect{0, 0, w, h};
-            mFrame->resizeView(this, &rect);
+        if (mFrame == nullptr || !mAttached)
+            return;
+        if (!mOwner.mControllerLock.HeldByThisThread()) {
+            ResizeFrame(w, h);
+            return;
         }
+        addRef();
+        mOwner.mControllerLock.Defer([this, w, h] {
+            ResizeFrame(w, h);
+            release();
+        });
     });
+}
+
+void IPlugVST3View::ResizeFrame(int width, int height) {
+    IPlugFrame* frame = nullptr;
+    {
+        Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
+        // The host may have taken the view away meanwhile.
+        if (mFrame == nullptr || !mAttached)
+            return;
+        frame = mFrame;
+        frame->addRef();
+    }
+    ViewRect rect{0, 0, width, height};
+    frame->resizeView(this, &rect);
+    frame->release();
 }
 
 IPlugVST3View::~IPlugVST3View() {
     {
-        std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+        Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
         Detach();
         if (mFrame != nullptr)
             mFrame->release();
@@ -66,7 +88,7 @@ tresult IPlugVST3View::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult IPlugVST3View::attached(void* parent, FIDString type) {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (mAttached)
         return kResultFalse;
     if (isPlatformTypeSupported(type) != kResultTrue)
@@ -83,7 +105,7 @@ tresult IPlugVST3View::attached(void* parent, FIDString type) {
 }
 
 tresult IPlugVST3View::removed() {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (!mAttached)
         return kResultFalse;
     Detach();
@@ -142,7 +164,7 @@ ViewRect IPlugVST3View::CurrentRect() const {
 }
 
 tresult IPlugVST3View::getSize(ViewRect* size) {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (size == nullptr)
         return kInvalidArgument;
     *size = CurrentRect();
@@ -157,7 +179,7 @@ tresult IPlugVST3View::onSize(ViewRect* newSize) {
 tresult IPlugVST3View::onFocus(TBool /*state*/) { return kResultOk; }
 
 tresult IPlugVST3View::setFrame(IPlugFrame* frame) {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (frame == mFrame)
         return kResultOk;
     if (mRunLoop != nullptr) {
@@ -179,7 +201,7 @@ tresult IPlugVST3View::setFrame(IPlugFrame* frame) {
 tresult IPlugVST3View::canResize() { return kResultFalse; }
 
 tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (rect == nullptr)
         return kInvalidArgument;
     *rect = CurrentRect();
@@ -193,7 +215,7 @@ tresult IPlugVST3View::setContentScaleFactor(float factor) {
 }
 
 void IPlugVST3View::onTimer() {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (mAttached)
         mUI->OnTimer();
 }
@@ -201,7 +223,7 @@ void IPlugVST3View::onTimer() {
 void IPlugVST3View::onFDIsSet(FileDescriptor /*fd*/) { onTimer(); }
 
 int32_t IPlugVST3View::describeControls(char* text, int32_t size) {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (!mAttached)
         return -1;
     std::string lines;
@@ -223,7 +245,7 @@ int32_t IPlugVST3View::describeControls(char* text, int32_t size) {
 }
 
 tresult IPlugVST3View::writeImage(const char* path) {
-    std::lock_guard<std::recursive_mutex> lock(mOwner.mControllerMutex);
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
     if (path == nullptr)
         return kInvalidArgument;
     // Whatever is still dirty is drawn first, so the image is what the window shows next.

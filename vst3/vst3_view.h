@@ -61,6 +61,8 @@ public:
 
 private:
     vst3::ViewRect CurrentRect() const;
+    // Asks the host's frame for the editor's new size (not under the controller lock).
+    void ResizeFrame(int width, int height);
     void Pump();
     void Detach();
 

@@ -44,6 +44,8 @@ public:
     std::atomic<bool> inIdle{false};
     // The next OnIdle sends one edit of parameter 0 (0.25) between begin and end.
     std::atomic<bool> sendOutputEdit{false};
+    // The next block sets parameter 0 to 0.75 and sends the edit, on the audio thread.
+    std::atomic<bool> sendEditInBlock{false};
     // OnIdle calls made on the thread that created the plug-in.
     std::thread::id creator = std::this_thread::get_id();
     std::atomic<int> idleOnCreator{0};
@@ -76,6 +78,10 @@ protected:
         lastIns = NInChansConnected();
         lastOuts = NOutChansConnected();
         lastFrames = nFrames;
+        if (sendEditInBlock.exchange(false)) {
+            GetParam(0)->SetNormalized(0.75);
+            InformHostOfParamChange(0, 0.75);
+        }
         // Writes only the first output channel, at half the input.
         if (lastIns > 0 && lastOuts > 0)
             for (int i = 0; i < nFrames; ++i)

@@ -526,6 +526,32 @@ TEST(Vst3Component, HostRunLoopDrivesIdleWithEditsAndLatencyRestarts) {
     EXPECT_TRUE(loop.timers.empty());
 }
 
+// The audio thread may not call the host: what the plug-in tells it there waits for the next
+// idle tick, which brackets the edit.
+TEST(Vst3Component, AnEditSentOnTheAudioThreadReachesTheHostWithTheNextIdleTick) {
+    vst3host::RunLoop loop;
+    vst3host::HostApplication host(u"Host", &loop);
+    vst3host::ComponentHandler handler;
+    Fixture f;
+    ASSERT_EQ(f.Component()->initialize(&host), kResultOk);
+    ASSERT_EQ(f.Controller()->setComponentHandler(&handler), kResultOk);
+    f.Setup(kSample32);
+    StereoBlock<float> block(16);
+    f.plug->sendEditInBlock = true;
+    std::thread audio([&] { f.Processor()->process(block.data); });
+    audio.join();
+    EXPECT_TRUE(handler.TakeEdits().empty());
+    loop.timers[0].handler->onTimer();
+    const std::vector<vst3host::Edit> edits = handler.TakeEdits();
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, 'b');
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[1].id, 0u);
+    EXPECT_DOUBLE_EQ(edits[1].value, 0.75);
+    EXPECT_EQ(edits[2].kind, 'e');
+    ASSERT_EQ(f.Controller()->setComponentHandler(nullptr), kResultOk);
+}
+
 TEST(Vst3Component, WithoutRunLoopOwnTimerThreadRunsIdleUntilTerminate) {
     vst3host::HostApplication host(u"Host");
     Fixture f;
