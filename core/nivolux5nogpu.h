@@ -139,7 +139,7 @@ private:
     // OnParamChange parts.
     void ResetEngines();
     void ReinitEngines();
-    void RunMatchAction(int paramIdx);
+    void RunMatchAction(int paramIdx, int source);
     void CommonEnd();
     // The editor actions (indices above the host parameters).
     void RunEditorAction(int action);
@@ -149,8 +149,10 @@ private:
     // Recalls a factory or user record: only the named parameters change.
     void RestoreListPreset(const iplug::PresetRecord& record);
     // Sets a host parameter from the plug-in: stepped and clamped, the host informed and the
-    // controls updated, without OnParamChange.
-    void SetParamFromPlugin(int paramIdx, double value);
+    // controls updated, without OnParamChange. With the host source (the audio thread, which
+    // must not call the host) the next idle tick informs them.
+    void SetParamFromPlugin(int paramIdx, double value, int source);
+    void AnnounceParamsSetOnAudioThread();
     // Editor: the graphics context and its controls (valid only while the editor is open).
     iplug::igraphics::IGraphics* MakeEditorGraphics();
     void BuildEditorLayout(iplug::igraphics::IGraphics* ui);
@@ -195,6 +197,9 @@ private:
     // A host change that the editor's appearance depends on arrived on the audio thread; the
     // next idle tick updates the editor on its own thread.
     std::atomic<bool> mVisibilityDue{false};
+    // Host parameters (a bit per index) that the plug-in set on the audio thread; the next idle
+    // tick tells the host and the editor.
+    std::atomic<uint64_t> mParamsSetOnAudioThread{0};
     std::atomic<double> mGUIScale{1.0};
     int32_t mOnlineUpdateCheckDefault = 1;
 

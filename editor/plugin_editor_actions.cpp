@@ -68,7 +68,7 @@ void Nivolux5nogpu::RunEditorAction(int action) {
         if (ui) {
             const double scale = ui->GetDrawScale();
             mGUIScale.store(scale, std::memory_order_relaxed);
-            SetParamFromPlugin(kGUIScale, scale);
+            SetParamFromPlugin(kGUIScale, scale, iplug::kUI);
         }
         break;
     case kActionResetScale:
@@ -84,7 +84,7 @@ void Nivolux5nogpu::RunEditorAction(int action) {
             scale = FixedGUIScale(static_cast<int>(fixed->Value()));
         }
         mGUIScale.store(scale, std::memory_order_relaxed);
-        SetParamFromPlugin(kGUIScale, scale);
+        SetParamFromPlugin(kGUIScale, scale, iplug::kUI);
         mResizePending.store(true, std::memory_order_relaxed);
         break;
     }

@@ -9,6 +9,8 @@ void Nivolux5nogpu::OnIdle() {
     if (HostTakesLatencyOnIdle(GetHost()) && requested != GetLatency())
         SetLatency(requested);
 
+    AnnounceParamsSetOnAudioThread();
+
     if (mOutputParamsDue.load(std::memory_order_relaxed) &&
         mWriteAutomationData.load(std::memory_order_relaxed) != 0) {
         mOutputParamsDue.store(false, std::memory_order_relaxed);

@@ -150,7 +150,7 @@ void Nivolux5nogpu::OnParamChange(int paramIdx, int source, int /*sampleOffset*/
         default:
             if (paramIdx >= kMatchRMSI && paramIdx <= kMatchDIALTPMax &&
                 pressed(mPushMirrors[1 + paramIdx - kMatchRMSI]))
-                RunMatchAction(paramIdx);
+                RunMatchAction(paramIdx, source);
             // Output parameters and "Online Update Check" have no reaction.
             break;
         }
@@ -183,7 +183,7 @@ void Nivolux5nogpu::ReinitEngines() {
     mValuesDue.store(true, std::memory_order_relaxed);
 }
 
-void Nivolux5nogpu::RunMatchAction(int paramIdx) {
+void Nivolux5nogpu::RunMatchAction(int paramIdx, int source) {
     double measured = 0.0;
     bool ignored = false;
     int gainIdx = -1;
@@ -257,19 +257,36 @@ void Nivolux5nogpu::RunMatchAction(int paramIdx) {
         gainMirror = &mDIALGainDb;
     }
     const double gain = gainMirror->load(std::memory_order_relaxed);
-    SetParamFromPlugin(gainIdx, reference - (measured - gain));
+    SetParamFromPlugin(gainIdx, reference - (measured - gain), source);
     gainMirror->store(GetParam(gainIdx)->Value(), std::memory_order_relaxed);
     ResetEngines();
 }
 
-void Nivolux5nogpu::SetParamFromPlugin(int paramIdx, double value) {
+void Nivolux5nogpu::SetParamFromPlugin(int paramIdx, double value, int source) {
     iplug::IParam* param = GetParam(paramIdx);
     if (!param || param->Value() == value)
         return;
     const double normalized = param->ToNormalized(param->Constrain(value));
     param->SetNormalized(normalized);
+    if (source == iplug::kHost) {
+        mParamsSetOnAudioThread.fetch_or(uint64_t{1} << paramIdx, std::memory_order_relaxed);
+        return;
+    }
     InformHostOfParamChange(paramIdx, normalized);
     SendParameterValueFromAPI(paramIdx, normalized, true);
+}
+
+static_assert(kNumParams <= 64, "a bit per host parameter");
+
+void Nivolux5nogpu::AnnounceParamsSetOnAudioThread() {
+    uint64_t due = mParamsSetOnAudioThread.exchange(0, std::memory_order_relaxed);
+    for (int paramIdx = 0; due != 0; ++paramIdx, due >>= 1) {
+        if ((due & 1) == 0)
+            continue;
+        const double normalized = GetParam(paramIdx)->GetNormalized();
+        InformHostOfParamChange(paramIdx, normalized);
+        SendParameterValueFromAPI(paramIdx, normalized, true);
+    }
 }
 
 void Nivolux5nogpu::CommonEnd() {

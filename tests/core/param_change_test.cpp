@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -151,10 +152,16 @@ TEST(MatchActions, TruePeakMatchWithoutSignalClampsTheGain) {
     h.SetFromHost(kMatchEBUTPMax, 1);
     h.Flush();
     EXPECT_DOUBLE_EQ(h.Value(kEBUGain), 60.0); // -23 + 144, clamped
-    bool informed = false;
-    for (const RecordingHost::Edit& e : h.notices.edits)
-        informed = informed || (e.kind == 'p' && e.paramIdx == kEBUGain && e.normalized == 1.0);
-    EXPECT_TRUE(informed);
+    const auto informed = [&h] {
+        return std::any_of(h.notices.edits.begin(), h.notices.edits.end(), [](const auto& e) {
+            return e.kind == 'p' && e.paramIdx == kEBUGain && e.normalized == 1.0;
+        });
+    };
+    // A host change comes on the audio thread, which does not call the host: the next idle
+    // tick tells it.
+    EXPECT_FALSE(informed());
+    h.host.OnIdleTick();
+    EXPECT_TRUE(informed());
 }
 
 TEST(MatchActions, RmsTruePeakMatchSetsTheGain) {

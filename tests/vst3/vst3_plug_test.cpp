@@ -7,6 +7,7 @@
 #include "host/vst3/host_application.h"
 #include "host/vst3/memory_stream.h"
 #include "host/vst3/parameter_changes.h"
+#include "host/vst3/run_loop.h"
 #include "support/allocation_counter.h"
 #include "vst3/vst3_entry.h"
 #include "vst3/vst3_text.h"
@@ -165,6 +166,53 @@ TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
             EXPECT_EQ(locktest::LocksTaken() - locksBefore, 20);
         }
     }
+}
+
+// A host's automation of a match button runs the match on the audio thread, which must not
+// call the host: the gain it sets reaches the host with the next idle tick, on the run loop.
+TEST(Vst3Plug, AMatchAutomatedByTheHostIsAnnouncedByTheNextIdleTick) {
+    vst3host::RunLoop loop;
+    vst3host::HostApplication host(u"Ardour", &loop);
+    vst3host::ComponentHandler handler;
+    Instance plug;
+    ASSERT_EQ(plug.component->initialize(&host), kResultOk);
+    ASSERT_EQ(plug.controller->setComponentHandler(&handler), kResultOk);
+    ProcessSetup setup{kRealtime, kSample64, 512, 48000.0};
+    ASSERT_EQ(plug.processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(plug.component->setActive(1), kResultOk);
+    ASSERT_EQ(plug.processor->setProcessing(1), kResultOk);
+
+    std::vector<double> samples(2 * 512, 0.5);
+    std::array<double*, 2> channels{samples.data(), samples.data() + 512};
+    AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers64 = channels.data();
+    vst3host::ParameterChanges changes;
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = kSample64;
+    data.numSamples = 512;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = data.outputs = &bus;
+    data.inputParameterChanges = &changes;
+    ASSERT_EQ(plug.processor->process(data), kResultOk);
+    loop.RunTimers(1.0);
+    handler.TakeEdits();
+
+    constexpr ParamID kMatchRMSTPMax = 47;
+    constexpr ParamID kRMSGain = 6;
+    changes.Set(kMatchRMSTPMax, 1.0);
+    ASSERT_EQ(plug.processor->process(data), kResultOk);
+    EXPECT_TRUE(handler.TakeEdits().empty());
+    // "RMS RefLevel" -18 less the true peak (above -6 dBTP where the samples start).
+    const double gain = plug.controller->getParamNormalized(kRMSGain);
+    EXPECT_LT(plug.controller->normalizedParamToPlain(kRMSGain, gain), -12.0);
+    loop.RunTimers(2.0);
+    const std::vector<vst3host::Edit> edits = handler.TakeEdits();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].kind, 'p');
+    EXPECT_EQ(edits[0].id, kRMSGain);
+    EXPECT_DOUBLE_EQ(edits[0].value, gain);
+    ASSERT_EQ(plug.controller->setComponentHandler(nullptr), kResultOk);
 }
 
 TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
