@@ -10,16 +10,13 @@
 
 using namespace vst3;
 
-EditorWindow::~EditorWindow() {
-    Close();
-    if (mDisplay)
-        XCloseDisplay(mDisplay);
-}
+EditorWindow::~EditorWindow() { Close(); }
 
 bool EditorWindow::Connect(std::string& error) {
     if (mDisplay)
         return true;
-    mDisplay = XOpenDisplay(nullptr);
+    if (mConnection.Open())
+        mDisplay = mConnection.Get();
     if (!mDisplay) {
         const char* name = std::getenv("DISPLAY");
         error = name && *name ? std::string("cannot open the X display '") + name + "'"
@@ -79,21 +76,32 @@ void EditorWindow::Close() {
         mView = nullptr;
     }
     if (mWindow) {
-        XDestroyWindow(mDisplay, mWindow);
+        if (!mWindowDestroyed)
+            XDestroyWindow(mDisplay, mWindow);
         XSync(mDisplay, False);
         mWindow = 0;
+        mWindowDestroyed = false;
     }
 }
 
 bool EditorWindow::HandleEvents() {
-    while (mDisplay && XPending(mDisplay) > 0) {
+    while (mDisplay && !mConnection.Failed() && XPending(mDisplay) > 0) {
         XEvent e;
         XNextEvent(mDisplay, &e);
         if (e.type == ClientMessage && e.xclient.window == mWindow &&
             static_cast<unsigned long>(e.xclient.data.l[0]) == mDeleteAtom)
             mClosedByUser = true;
+        if (e.type == DestroyNotify && e.xdestroywindow.window == mWindow && mWindow) {
+            mWindowDestroyed = true;
+            mFailure = "the editor window was destroyed by another X client";
+        }
     }
-    return !mClosedByUser;
+    if (mFailure.empty() && mConnection.Lost())
+        mFailure = "the connection to the X display was lost";
+    else if (mFailure.empty() && mConnection.Failed())
+        mFailure =
+            "X error " + std::to_string(mConnection.FirstErrorCode()) + " on the editor window";
+    return !mClosedByUser && mFailure.empty();
 }
 
 int EditorWindow::Fd() const { return mDisplay ? ConnectionNumber(mDisplay) : -1; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/graphics/x11_connection.h"
 #include "host/vst3/plug_frame.h"
 
 #include <string>
@@ -22,8 +23,12 @@ public:
     void Close();
     bool IsOpen() const { return mWindow != 0; }
 
-    // Handles the window's pending events; false once the user has closed the window.
+    // Handles the window's pending events; false once the user has closed the window, or it
+    // failed (see Failure).
     bool HandleEvents();
+    // Why the window is gone when the user did not close it: destroyed by another client, an
+    // X error, or the connection lost. Empty otherwise.
+    const std::string& Failure() const { return mFailure; }
     // The display connection's descriptor (-1 before Connect).
     int Fd() const;
     // The window's current size in pixels.
@@ -33,11 +38,14 @@ public:
     vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) override;
 
 private:
-    struct _XDisplay* mDisplay = nullptr;
+    iplug::igraphics::X11Connection mConnection;
+    struct _XDisplay* mDisplay = nullptr; // the connection's
     unsigned long mWindow = 0;
+    bool mWindowDestroyed = false; // by another client
     unsigned long mDeleteAtom = 0;
     vst3::IPlugView* mView = nullptr;
     int mWidth = 0;
     int mHeight = 0;
     bool mClosedByUser = false;
+    std::string mFailure;
 };

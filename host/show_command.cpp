@@ -186,6 +186,12 @@ int CommandShow(const Options& o) {
             break;
     }
     player.Stop();
+    if (!window.Failure().empty()) {
+        window.Close();
+        view->release();
+        host.Stop();
+        Fail(window.Failure());
+    }
     WriteResults(view, o);
     window.Close();
     view->release();

@@ -126,8 +126,15 @@ void IPlugVST2Effect::IdleTick(IdleSource source) {
     if (mIOChangedPending.exchange(false, std::memory_order_acq_rel))
         CallHost(kAudioMasterIOChanged);
     mHost.OnIdleTick();
-    if (mUI)
-        mUI->OnTimer();
+    if (!mUI)
+        return;
+    mUI->OnTimer();
+    // The window closed itself (destroyed from outside, or its X connection failed): the
+    // editor is gone for the plug-in too, and the host may open a new one.
+    if (!mUI->IsWindowOpen()) {
+        mHost.CloseEditor();
+        mUI.reset();
+    }
 }
 
 void IPlugVST2Effect::NoteHostIdle() { mHostIdleNs.store(NowNs()); }

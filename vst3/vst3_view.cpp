@@ -32,6 +32,10 @@ IPlugVST3View::IPlugVST3View(IPlugVST3Component& owner, std::unique_ptr<igraphic
             release();
         });
     });
+    // The window closes itself when it was destroyed from outside or its X connection
+    // failed: the run loop stops watching the connection before it is closed, and the
+    // plug-in hears that its editor is gone. The host may attach the view again.
+    mUI->SetFailureListener([this] { Detach(); });
 }
 
 void IPlugVST3View::ResizeFrame(int width, int height) {

@@ -15,8 +15,10 @@
 namespace iplug::igraphics {
 
 struct IGraphicsWin::Impl {
-    Display* display = nullptr;
+    Display* display = nullptr; // the connection's, while the window is open
     Window window = 0;
+    // Set when the window was destroyed from outside: with its parent, or by another client.
+    bool windowDestroyed = false;
     Visual* visual = nullptr;
     // The back buffer goes to the window as it is (XPutImage) when the window stores pixels
     // the way cairo's image surfaces do; through cairo's X11 surface otherwise.
@@ -79,9 +81,9 @@ bool IGraphicsWin::OpenWindow(void* parent) {
     if (IsWindowOpen())
         return true;
     Impl& p = *mImpl;
-    p.display = XOpenDisplay(nullptr);
-    if (!p.display)
+    if (!mConnection.Open())
         return false;
+    p.display = mConnection.Get();
     const int screen = DefaultScreen(p.display);
     Window parentWindow = static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent));
     if (parentWindow == 0)
@@ -110,7 +112,12 @@ bool IGraphicsWin::OpenWindow(void* parent) {
     p.blankCursor = XCreatePixmapCursor(p.display, blank, blank, &black, &black, 0, 0);
     XFreePixmap(p.display, blank);
     XMapWindow(p.display, p.window);
-    XFlush(p.display);
+    // A parent id that names no window fails here, before the host is told of an editor.
+    XSync(p.display, False);
+    if (mConnection.Failed()) {
+        CloseWindow();
+        return false;
+    }
     SetAllControlsDirty();
     return true;
 }
@@ -137,16 +144,28 @@ void IGraphicsWin::CloseWindow() {
         XFreeCursor(p.display, p.handCursor);
     if (p.blankCursor)
         XFreeCursor(p.display, p.blankCursor);
-    if (p.window)
+    if (p.window && !p.windowDestroyed)
         XDestroyWindow(p.display, p.window);
-    XCloseDisplay(p.display);
+    mConnection.Close();
     *mImpl = Impl();
+}
+
+bool IGraphicsWin::WindowFailed() const { return mImpl->windowDestroyed || mConnection.Failed(); }
+
+void IGraphicsWin::CloseAfterFailure() {
+    if (mFailureListener)
+        mFailureListener();
+    CloseWindow();
 }
 
 void IGraphicsWin::OnTimer() {
     if (!IsWindowOpen())
         return;
     HandleEvents();
+    if (WindowFailed()) {
+        CloseAfterFailure();
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - mImpl->lastFrame >= std::chrono::milliseconds(1000 / std::max(1, FPS()))) {
         mImpl->lastFrame = now;
@@ -156,7 +175,7 @@ void IGraphicsWin::OnTimer() {
 
 void IGraphicsWin::HandleEvents() {
     Impl& p = *mImpl;
-    while (p.display && XPending(p.display) > 0) {
+    while (p.display && !WindowFailed() && XPending(p.display) > 0) {
         XEvent e;
         XNextEvent(p.display, &e);
         // Pixels to design units at the scale of now: an event before this one may have
@@ -235,6 +254,10 @@ void IGraphicsWin::HandleEvents() {
         case LeaveNotify:
             if (!(e.xcrossing.state & (Button1Mask | Button3Mask)))
                 OnMouseOut();
+            break;
+        case DestroyNotify:
+            if (e.xdestroywindow.window == p.window)
+                p.windowDestroyed = true;
             break;
         case KeyPress: {
             char buffer[32] = {};

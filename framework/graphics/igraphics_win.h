@@ -4,11 +4,18 @@
 // graphics context's back buffer. The host (or the format layer) calls OnTimer from its run
 // loop, at least at the frame rate and whenever the connection's file descriptor is readable;
 // it reads the window's events and redraws what is dirty once per frame.
+//
+// The window has an X connection of its own, whose errors never end the process. When the
+// window is destroyed from outside (with its parent, or by another client), an X error
+// arrives on the connection, or the connection is lost (its client killed), the window closes
+// itself at the next OnTimer; the graphics context stays, and the window can be opened again.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "framework/graphics/igraphics.h"
+#include "framework/graphics/x11_connection.h"
 
 namespace iplug::igraphics {
 
@@ -28,6 +35,10 @@ public:
     int GetConnectionFd() const;
     // Handles pending window events, then draws a frame when one is due.
     void OnTimer();
+    // Called on the editor's thread when the window is about to close itself, before the
+    // connection's file descriptor is closed: the place to stop watching it. The listener may
+    // close the window, but must not delete this object.
+    void SetFailureListener(std::function<void()> f) { mFailureListener = std::move(f); }
 
     void SetMouseCursor(ECursor cursor) override;
 
@@ -40,7 +51,11 @@ protected:
 private:
     struct Impl;
     void HandleEvents();
+    bool WindowFailed() const;
+    void CloseAfterFailure();
     std::unique_ptr<Impl> mImpl;
+    X11Connection mConnection;
+    std::function<void()> mFailureListener;
 };
 
 } // namespace iplug::igraphics

@@ -18,16 +18,12 @@
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/igraphics_win.h"
 #include "framework/os.h"
+#include "support/xlib_suppressions.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (Bool, None, ...) would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-// Xlib keeps per-connection and locale data that it never frees.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
-}
 
 using namespace testeditor;
 

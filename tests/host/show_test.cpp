@@ -27,6 +27,7 @@
 
 #include "support/fake_tools.h"
 #include "support/temp_folder.h"
+#include "support/xlib_suppressions.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -37,10 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Xlib keeps per-connection data that it never frees, for the plug-in's and the host's
-// connections inside nivolux alike.
-constexpr const char* kLeakSuppressions = "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
 
 struct Control {
     bool shown = false;
@@ -91,7 +88,9 @@ protected:
         if (!mServer.Start())
             GTEST_SKIP() << "Xvfb is not installed or did not start";
         fs::create_directories(mDir / "data");
-        std::ofstream(Path("lsan.supp")) << kLeakSuppressions;
+        // For the plug-in's and the host's connections inside nivolux alike.
+        std::ofstream(Path("lsan.supp")) << testsupport::kXlibLeakSuppressions;
+        std::ofstream(Path("tsan.supp")) << testsupport::kXlibLockSuppressions;
         mX = XOpenDisplay(mServer.Display().c_str());
         // A pixel read from a window that is not mapped yet is an X error, which by default
         // ends the process; the read then just fails, and the test waits on.
@@ -118,6 +117,7 @@ protected:
             setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
             setenv("HOME", Path("data").c_str(), 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + Path("lsan.supp")).c_str(), 1);
+            setenv("TSAN_OPTIONS", ("suppressions=" + Path("tsan.supp")).c_str(), 1);
             if (withDisplay)
                 setenv("DISPLAY", mServer.Display().c_str(), 1);
             else
@@ -418,6 +418,62 @@ TEST_F(ShowTest, WithoutADisplayItFailsWithOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("display"), std::string::npos) << err;
 }
+
+// What another X client may do to the window of `show`. Its own window gone, show ends with
+// one line and exit 2; the editor's window gone, the editor closes itself and show runs on
+// until its window is closed.
+struct WindowFaultCase {
+    const char* name;
+    bool toEditor; // the editor's window inside, else show's own window
+    bool kill;     // kill the window's client (xdotool windowkill), else destroy the window
+    const char* message;
+};
+
+void PrintTo(const WindowFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ShowWindowFaultTest : public ShowTest,
+                            public ::testing::WithParamInterface<WindowFaultCase> {};
+
+TEST_P(ShowWindowFaultTest, AnotherClientTakingTheWindowEndsWithOneLineOrNothing) {
+    const WindowFaultCase& c = GetParam();
+    Start({"show", kExample});
+    const Window w = WaitForEditor();
+    ASSERT_NE(w, 0u);
+    Window target = w;
+    if (c.toEditor) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(mX, w, &root, &parent, &children, &n);
+        ASSERT_EQ(n, 1u);
+        target = children[0];
+        XFree(children);
+    }
+    if (c.kill) {
+        Xdotool({"windowkill", std::to_string(target)});
+    } else {
+        XDestroyWindow(mX, target);
+        XSync(mX, False);
+    }
+    if (c.toEditor) {
+        EXPECT_EQ(Wait(1.0), -1) << "show ended: " << Read("err.txt");
+        CloseWindow(w);
+        EXPECT_EQ(Wait(), 0);
+        EXPECT_EQ(Read("err.txt"), "");
+    } else {
+        EXPECT_EQ(Wait(), 2);
+        EXPECT_EQ(Read("err.txt"), std::string("nivolux: ") + c.message + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ShowWindowFaultTest,
+    ::testing::Values(WindowFaultCase{"WindowDestroyed", false, false,
+                                      "the editor window was destroyed by another X client"},
+                      WindowFaultCase{"ClientKilled", false, true,
+                                      "the connection to the X display was lost"},
+                      WindowFaultCase{"EditorDestroyed", true, false, ""},
+                      WindowFaultCase{"EditorClientKilled", true, true, ""}),
+    [](const ::testing::TestParamInfo<WindowFaultCase>& info) { return info.param.name; });
 
 // The drawn popups: rows of 20 units and separators of 7 from 2 units below the anchor's
 // bottom. The plug-in menu opens below its button (bottom 31), the preset menu below the

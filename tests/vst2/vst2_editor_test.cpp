@@ -19,14 +19,10 @@
 #include <string>
 #include <thread>
 
-// Last: Xlib's macros would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/xlib_suppressions.h"
 
-// Xlib keeps per-connection and locale data that it never frees.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libX11.so\nleak:libxcb.so\nleak:libXau.so\n";
-}
+// Last: Xlib's macros would clash with the names above.
+#include "support/x11_faults.h"
 
 namespace {
 
@@ -36,6 +32,8 @@ using iplug::igraphics::IColor;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IMouseMod;
 using iplug::igraphics::IRECT;
+using testsupport::PixelAt;
+using testsupport::XFault;
 
 // A square that toggles its parameter on a click: red when off, white when on.
 class Toggle final : public iplug::igraphics::IControl {
@@ -71,6 +69,7 @@ public:
     }
     std::thread::id editorThread{};
     std::atomic<bool> idleElsewhereWhileOpen{false};
+    int closes = 0;
 
 protected:
     void OnParamChange(int idx, int source, int) override {
@@ -81,6 +80,7 @@ protected:
         editorThread = std::this_thread::get_id();
         IPlugAPIBase::OnUIOpen();
     }
+    void OnUIClose() override { ++closes; }
     void OnIdle() override {
         IGraphics* ui = GetUI();
         if (ui == nullptr)
@@ -111,16 +111,6 @@ Children ChildrenOf(Display* d, Window w) {
         XFree(children);
     }
     return result;
-}
-
-unsigned long PixelAt(Display* d, Window w, int x, int y) {
-    XSync(d, False);
-    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return 0;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
 }
 
 // Calls effEditIdle as a host's editor loop does until done, at most timeoutMs.
@@ -221,5 +211,55 @@ TEST(Vst2Editor, OpensInTheHostWindowDrawsTakesClicksResizesAndCloses) {
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
 }
+
+class Vst2EditorFault : public ::testing::TestWithParam<XFault> {};
+
+// What the host's window manager or another client does to the editor never ends the host:
+// the editor closes itself, the plug-in hears of it, and the next open draws again.
+TEST_P(Vst2EditorFault, ClosesItselfAndTheNextOpenDraws) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    testsupport::HostErrorHandler hostHandler(display);
+    Host host;
+    auto owned = std::make_unique<EditorPlug>();
+    EditorPlug* plug = owned.get();
+    AEffect* effect = host.LoadWith([&](HostCallback callback) {
+        return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
+    });
+    Host::Dispatch(effect, kEffOpen);
+
+    const XFault fault = GetParam();
+    const Window parent = testsupport::MakeParent(display);
+    if (fault == XFault::kParentIsNoWindow) {
+        const Window gone = testsupport::GoneWindowId(display);
+        EXPECT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, testsupport::AsParent(gone)), 0);
+        EXPECT_EQ(plug->closes, 0);
+    } else {
+        ASSERT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, testsupport::AsParent(parent)), 1);
+        const Window editor = testsupport::FirstChild(display, parent);
+        ASSERT_NE(editor, 0u);
+        ASSERT_TRUE(
+            IdleUntil(effect, [&] { return PixelAt(display, editor, 10, 10) == 0xFF0000u; }));
+        testsupport::DoFault(display, fault, parent, editor);
+        EXPECT_TRUE(IdleUntil(effect, [&] { return plug->closes == 1; }));
+        Host::Dispatch(effect, kEffEditIdle);
+        Host::Dispatch(effect, kEffEditClose); // the host's own close comes later
+        EXPECT_EQ(plug->closes, 1);
+    }
+
+    const Window second = testsupport::MakeParent(display);
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, testsupport::AsParent(second)), 1);
+    const Window editor = testsupport::FirstChild(display, second);
+    EXPECT_TRUE(IdleUntil(effect, [&] { return PixelAt(display, editor, 10, 10) == 0xFF0000u; }));
+    Host::Dispatch(effect, kEffClose);
+    EXPECT_EQ(testsupport::FirstChild(display, second), 0u);
+
+    hostHandler.ExpectOnlyOwnErrorsAndInstalled();
+    XCloseDisplay(display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Vst2EditorFault, ::testing::ValuesIn(testsupport::kXFaults),
+                         [](const auto& info) { return testsupport::XFaultName(info.param); });
 
 } // namespace

@@ -9,13 +9,28 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include "support/xlib_suppressions.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include "support/x11_faults.h"
 
 namespace {
 
 using namespace vst3;
+using testsupport::XFault;
+
+// Fills its rectangle with red.
+class RedFill final : public iplug::igraphics::IControl {
+public:
+    using IControl::IControl;
+    void Draw(iplug::igraphics::IGraphics& g) override {
+        g.FillRect(iplug::igraphics::IColor(255, 255, 0, 0), mRECT);
+    }
+};
 
 class EditorPlug final : public iplug::IPlugAPIBase {
 public:
@@ -29,7 +44,10 @@ public:
     EditorPlug() : IPlugAPIBase(MakeConfig(), iplug::InstanceInfo{}, iplug::kAPIVST3) {
         GetParam(0)->InitDouble("Gain", 0.0, -60.0, 60.0, 0.1, "dB");
         mMakeGraphicsFunc = [this] { return new iplug::igraphics::IGraphicsWin(*this, 100, 50); };
-        mLayoutFunc = [this](iplug::igraphics::IGraphics*) { ++layouts; };
+        mLayoutFunc = [this](iplug::igraphics::IGraphics* ui) {
+            ++layouts;
+            ui->AttachControl(new RedFill(ui->GetBounds()));
+        };
     }
     int layouts = 0;
     int opens = 0;
@@ -109,5 +127,83 @@ TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
 }
+
+// Runs the run loop's timers, as the host's loop does, until done, at most timeoutMs.
+template <typename Pred> bool RunUntil(vst3host::RunLoop& loop, Pred done, int timeoutMs = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::vector<vst3host::RunLoop::Timer> timers = loop.timers;
+        for (const auto& t : timers)
+            t.handler->onTimer();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Vst3ViewFault : public ::testing::TestWithParam<XFault> {};
+
+// What the host's window manager or another client does to the editor never ends the host:
+// the view closes its window, stops watching its connection, the plug-in hears of it, and the
+// next view draws again.
+TEST_P(Vst3ViewFault, ClosesItselfAndTheNextViewDraws) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    testsupport::HostErrorHandler hostHandler(display);
+    vst3host::RunLoop loop;
+    vst3host::PlugFrame frame(loop);
+    const XFault fault = GetParam();
+    {
+        Editor e;
+        auto* controller = static_cast<IEditController*>(e.object);
+        IPlugView* view = controller->createView(kEditorViewType);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&frame), kResultOk);
+        const Window parent = testsupport::MakeParent(display);
+        if (fault == XFault::kParentIsNoWindow) {
+            const Window gone = testsupport::GoneWindowId(display);
+            EXPECT_EQ(view->attached(testsupport::AsParent(gone), kPlatformTypeX11EmbedWindowID),
+                      kResultFalse);
+            EXPECT_EQ(e.plug->opens, 0);
+        } else {
+            ASSERT_EQ(view->attached(testsupport::AsParent(parent), kPlatformTypeX11EmbedWindowID),
+                      kResultOk);
+            EXPECT_EQ(loop.watches.size(), 1u);
+            const Window editor = testsupport::FirstChild(display, parent);
+            ASSERT_NE(editor, 0u);
+            ASSERT_TRUE(RunUntil(
+                loop, [&] { return testsupport::PixelAt(display, editor, 10, 10) == 0xFF0000u; }));
+            testsupport::DoFault(display, fault, parent, editor);
+            EXPECT_TRUE(RunUntil(loop, [&] { return e.plug->closes == 1; }));
+            EXPECT_TRUE(loop.watches.empty());
+            EXPECT_TRUE(loop.timers.empty());
+            view->removed(); // the host's own close comes later
+            EXPECT_EQ(e.plug->closes, 1);
+        }
+        EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+        EXPECT_EQ(view->release(), 0u);
+
+        IPlugView* next = controller->createView(kEditorViewType);
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(next->setFrame(&frame), kResultOk);
+        const Window second = testsupport::MakeParent(display);
+        ASSERT_EQ(next->attached(testsupport::AsParent(second), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        const Window editor = testsupport::FirstChild(display, second);
+        EXPECT_TRUE(RunUntil(
+            loop, [&] { return testsupport::PixelAt(display, editor, 10, 10) == 0xFF0000u; }));
+        EXPECT_EQ(next->removed(), kResultOk);
+        EXPECT_EQ(next->setFrame(nullptr), kResultOk);
+        EXPECT_EQ(next->release(), 0u);
+    }
+
+    hostHandler.ExpectOnlyOwnErrorsAndInstalled();
+    XCloseDisplay(display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Vst3ViewFault, ::testing::ValuesIn(testsupport::kXFaults),
+                         [](const auto& info) { return testsupport::XFaultName(info.param); });
 
 } // namespace
