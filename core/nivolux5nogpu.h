@@ -207,6 +207,8 @@ private:
     std::atomic<int32_t> mTooltips{1};
     std::atomic<int32_t> mTruePeak{1};
     std::atomic<int32_t> mNoResetOnSync{0};
+    // Unselected channels pass through whether it is on or off, so the processing never
+    // reads it; it is kept with the other settings.
     std::atomic<int32_t> mNoOutputLink{0};
     std::atomic<int32_t> mMeterType{kTypeRMS};
     std::atomic<int32_t> mSync{0};

@@ -63,7 +63,6 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
     const int32_t type = mMeterType.load(std::memory_order_relaxed);
     const int32_t sync = mSync.load(std::memory_order_relaxed);
     const int32_t noResetOnSync = mNoResetOnSync.load(std::memory_order_relaxed);
-    const int32_t noOutputLink = mNoOutputLink.load(std::memory_order_relaxed);
     const int32_t writeAutomation = mWriteAutomationData.load(std::memory_order_relaxed);
     const int32_t truePeakMirror = mTruePeak.load(std::memory_order_relaxed);
     const uint8_t truePeak = truePeakMirror == 1 ? 1 : 0;
@@ -142,11 +141,14 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
                         std::fill(dst, dst + frames, 0.0);
                 }
                 runs[k] = r;
-            } else if (noOutputLink == 1 && dst) {
-                if (!src)
-                    std::fill(dst, dst + frames, 0.0);
-                else if (src != dst)
+            } else if (dst && dst != src) {
+                // An unselected channel passes unchanged, as it does when the host processes
+                // in place, so a host with separate output arrays loses no channel and gets
+                // no stale samples; without an input the channel is silent.
+                if (src)
                     std::copy(src, src + frames, dst);
+                else
+                    std::fill(dst, dst + frames, 0.0);
             }
         }
         if (type == kTypeEBU) {

@@ -1,12 +1,15 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "plug_harness.h"
 #include "support/allocation_counter.h"
+#include "support/channel_cases.h"
 
 namespace {
 
@@ -20,58 +23,49 @@ Audio Numbered(int channels, int n) {
     return audio;
 }
 
-constexpr double kUntouched = -99.0;
-
-// What an output channel must hold: 'u' untouched, 'g' the input with the gain, 'p' the input.
-
-struct SelectionCase {
-    const char* name;
-    int type;
-    int config;
-    int noLink;
-    int channels;
-    double gainDb;
-    const char* out; // one letter per channel
-};
-
-class ChannelSelectionTest : public ::testing::TestWithParam<SelectionCase> {};
+// In place, or into separate output arrays holding stale samples; "No link output to chan
+// conf" off or on.
+using SelectionParam = std::tuple<channelcases::Case, bool, int>;
+class ChannelSelectionTest : public ::testing::TestWithParam<SelectionParam> {};
 
 } // namespace
 
-TEST_P(ChannelSelectionTest, WritesOnlyTheSelectedChannelsWithTheGain) {
-    const SelectionCase& c = GetParam();
+TEST_P(ChannelSelectionTest, SelectedChannelsCarryTheGainAndEveryOtherPassesUnchanged) {
+    const auto& [c, inPlace, noLink] = GetParam();
     PlugHarness h;
     h.SetFromHost(kType, c.type);
-    const int configIdx = c.type == 0   ? kRMSChannelConfig
-                          : c.type == 1 ? kEBUChannelConfig
-                                        : kDIALChannelConfig;
-    const int gainIdx = c.type == 0 ? kRMSGain : c.type == 1 ? kEBUGain : kDIALGain;
-    h.SetFromHost(configIdx, c.config);
-    h.SetFromHost(gainIdx, c.gainDb);
-    h.SetFromHost(kNoOutputLink, c.noLink);
-    Audio in = Numbered(c.channels, 16);
-    Audio out(static_cast<size_t>(c.channels), std::vector<double>(16, kUntouched));
-    ASSERT_EQ(h.Process(in, &out), iplug::HostSide::kOk);
-    const double g = std::pow(10.0, c.gainDb / 20.0);
-    for (int k = 0; k < c.channels; ++k) {
-        const char kind = c.out[k];
-        const double expected = kind == 'u' ? kUntouched : kind == 'g' ? (k + 1.0) * g : k + 1.0;
-        for (double sample : out[static_cast<size_t>(k)])
-            EXPECT_NEAR(sample, expected, 1e-12) << "channel " << k << " kind " << kind;
-    }
+    h.SetFromHost(channelcases::ConfigParam(c.type), c.config);
+    h.SetFromHost(channelcases::GainParam(c.type), c.gainDb);
+    h.SetFromHost(kNoOutputLink, noLink);
+    channelcases::Buffers<double> b(c.channels);
+    ASSERT_EQ(h.Process(b.in, inPlace ? nullptr : &b.out), iplug::HostSide::kOk);
+    channelcases::ExpectOutputs(c, inPlace ? b.in : b.out,
+                                h.Value(channelcases::GainParam(c.type)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ChannelSelectionTest,
-    ::testing::Values(SelectionCase{"RmsRightLeavesLeftUntouched", 0, 2, 0, 2, 6.0, "ug"},
-                      SelectionCase{"RmsStereoOnSixChannels", 0, 0, 0, 6, 3.0, "gguuuu"},
-                      SelectionCase{"RmsFourChannels", 0, 3, 0, 6, -3.0, "gggguu"},
-                      SelectionCase{"Ebu41LeavesChannel5", 1, 3, 0, 6, 2.0, "gggggu"},
-                      SelectionCase{"Ebu51", 1, 4, 0, 6, 2.0, "gggggg"},
-                      SelectionCase{"Dial10", 2, 0, 0, 2, -6.0, "gu"},
-                      SelectionCase{"RmsSixOnStereoBus", 0, 4, 0, 2, 1.0, "gg"},
-                      SelectionCase{"NoLinkWritesEverything", 0, 1, 1, 6, 4.0, "gppppp"}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Layouts, ChannelSelectionTest,
+                         ::testing::Combine(::testing::ValuesIn(channelcases::kCases),
+                                            ::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<SelectionParam>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "InPlace" : "Separate") +
+                                    (std::get<2>(info.param) ? "NoLink" : "Linked");
+                         });
+
+// Output arrays beyond the inputs get silence, not what the host's buffer held.
+TEST(Processing, SeparateOutputsWithoutAnInputAreSilent) {
+    for (const int noLink : {0, 1}) {
+        PlugHarness h;
+        h.SetFromHost(kRMSChannelConfig, 1); // Left
+        h.SetFromHost(kNoOutputLink, noLink);
+        Audio in = Numbered(2, 8);
+        Audio out(6, std::vector<double>(8, channelcases::kStale));
+        ASSERT_EQ(h.Process(in, &out), iplug::HostSide::kOk);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(out[static_cast<size_t>(k)][7], k < 2 ? k + 1.0 : 0.0)
+                << "channel " << k << " no link " << noLink;
+    }
+}
 
 TEST(Processing, GainAppliesOnlyToSelectedChannelsAndNoLinkPassesTheRest) {
     PlugHarness h;

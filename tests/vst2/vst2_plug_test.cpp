@@ -4,6 +4,7 @@
 #include "host/vst2/callback_host.h"
 
 #include "core/param_ids.h"
+#include "support/channel_cases.h"
 #include "vst2/vst2_entry.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,24 @@ struct Instance {
         for (int i = 0; i < effect->numParams; ++i)
             values.push_back(effect->getParameter(effect, i));
         return values;
+    }
+    // A plain value set as our hosts set it, through the query, in double precision.
+    void SetPlain(int32_t index, double plain) {
+        VendorParamQuery query{};
+        query.param = index;
+        query.plainIn = plain;
+        Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &query);
+        query.setValue = 1;
+        query.normalizedIn = query.normalizedOut;
+        Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &query);
+    }
+    double Plain(int32_t index) {
+        VendorParamQuery query{};
+        query.param = index;
+        Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &query);
+        query.normalizedIn = query.current;
+        Dispatch(kEffVendorSpecific, kVendorParamQuery, 0, &query);
+        return query.plainOut;
     }
     std::vector<char> Chunk() {
         void* data = nullptr;
@@ -245,5 +264,44 @@ TEST(Vst2Plug, OutputParametersReachTheHostWithTheEditorClosed) {
     }
     EXPECT_GT(outputEdits(), 0);
 }
+
+class Vst2ChannelCases : public ::testing::TestWithParam<channelcases::Case> {};
+
+// Both replacing entries, in place and with separate outputs (as Ardour processes), with "No
+// link output to chan conf" off and on.
+TEST_P(Vst2ChannelCases, ReplacingEntriesPassEveryUnselectedChannel) {
+    const channelcases::Case& c = GetParam();
+    Host host;
+    Instance p(host);
+    VstSpeakerArrangement bus{};
+    bus.numChannels = c.channels;
+    ASSERT_EQ(p.Dispatch(kEffSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&bus), &bus), 1);
+    p.Dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.f);
+    p.Dispatch(kEffSetBlockSize, 0, channelcases::Buffers<float>::kFrames);
+    p.Dispatch(kEffMainsChanged, 0, 1);
+    p.SetPlain(kType, c.type);
+    p.SetPlain(channelcases::ConfigParam(c.type), c.config);
+    p.SetPlain(channelcases::GainParam(c.type), c.gainDb);
+    const double gainDb = p.Plain(channelcases::GainParam(c.type));
+    for (const int noLink : {0, 1})
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "no link " << noLink << " in place " << inPlace);
+            p.SetPlain(kNoOutputLink, noLink);
+            channelcases::Buffers<float> b32(c.channels);
+            p.effect->processReplacing(p.effect, b32.inPtrs.data(),
+                                       inPlace ? b32.inPtrs.data() : b32.outPtrs.data(),
+                                       channelcases::Buffers<float>::kFrames);
+            channelcases::ExpectOutputs(c, inPlace ? b32.in : b32.out, gainDb);
+            channelcases::Buffers<double> b64(c.channels);
+            p.effect->processDoubleReplacing(p.effect, b64.inPtrs.data(),
+                                             inPlace ? b64.inPtrs.data() : b64.outPtrs.data(),
+                                             channelcases::Buffers<double>::kFrames);
+            channelcases::ExpectOutputs(c, inPlace ? b64.in : b64.out, gainDb);
+        }
+}
+INSTANTIATE_TEST_SUITE_P(Layouts, Vst2ChannelCases, ::testing::ValuesIn(channelcases::kCases),
+                         [](const ::testing::TestParamInfo<channelcases::Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "host/vst3/parameter_changes.h"
 #include "host/vst3/run_loop.h"
 #include "support/allocation_counter.h"
+#include "support/channel_cases.h"
 #include "vst3/vst3_entry.h"
 #include "vst3/vst3_text.h"
 #include "vst3/vst3_unknown.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -240,5 +242,71 @@ TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     EXPECT_TRUE(handler.edits.empty());
     ASSERT_EQ(b.controller->setComponentHandler(nullptr), kResultOk);
 }
+
+// One block of the case's settings through process, in place or into separate outputs.
+template <typename Sample>
+void ProcessCase(Instance& plug, const channelcases::Case& c, int noLink, bool inPlace) {
+    vst3host::ParameterChanges changes;
+    using Setting = std::pair<int, double>;
+    for (const auto& [id, plain] :
+         {Setting{kType, c.type}, Setting{channelcases::ConfigParam(c.type), c.config},
+          Setting{channelcases::GainParam(c.type), c.gainDb}, Setting{kNoOutputLink, noLink}})
+        changes.Add(static_cast<ParamID>(id),
+                    plug.controller->plainParamToNormalized(static_cast<ParamID>(id), plain));
+    channelcases::Buffers<Sample> b(c.channels);
+    AudioBusBuffers inBus{};
+    AudioBusBuffers outBus{};
+    inBus.numChannels = outBus.numChannels = c.channels;
+    Sample** outPtrs = inPlace ? b.inPtrs.data() : b.outPtrs.data();
+    if constexpr (sizeof(Sample) == 8) {
+        inBus.channelBuffers64 = b.inPtrs.data();
+        outBus.channelBuffers64 = outPtrs;
+    } else {
+        inBus.channelBuffers32 = b.inPtrs.data();
+        outBus.channelBuffers32 = outPtrs;
+    }
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = sizeof(Sample) == 8 ? kSample64 : kSample32;
+    data.numSamples = channelcases::Buffers<Sample>::kFrames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &changes;
+    ASSERT_EQ(plug.processor->process(data), kResultOk);
+    const ParamID gain = static_cast<ParamID>(channelcases::GainParam(c.type));
+    const double gainDb =
+        plug.controller->normalizedParamToPlain(gain, plug.controller->getParamNormalized(gain));
+    channelcases::ExpectOutputs(c, inPlace ? b.in : b.out, gainDb);
+}
+
+class Vst3ChannelCases : public ::testing::TestWithParam<channelcases::Case> {};
+
+// Both sample sizes, in place and with separate outputs, "No link output to chan conf" off
+// and on.
+TEST_P(Vst3ChannelCases, ProcessPassesEveryUnselectedChannel) {
+    const channelcases::Case& c = GetParam();
+    for (const int32_t sampleSize : {kSample32, kSample64}) {
+        Instance plug;
+        SpeakerArrangement bus = c.channels == 6 ? k51 : kStereo;
+        ASSERT_EQ(plug.processor->setBusArrangements(&bus, 1, &bus, 1), kResultTrue);
+        ProcessSetup setup{kRealtime, sampleSize, 512, 48000.0};
+        ASSERT_EQ(plug.processor->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(plug.component->setActive(1), kResultOk);
+        for (const int noLink : {0, 1})
+            for (const bool inPlace : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "sample size " << sampleSize << " no link "
+                                                  << noLink << " in place " << inPlace);
+                if (sampleSize == kSample64)
+                    ProcessCase<double>(plug, c, noLink, inPlace);
+                else
+                    ProcessCase<float>(plug, c, noLink, inPlace);
+            }
+        plug.component->setActive(0);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Layouts, Vst3ChannelCases, ::testing::ValuesIn(channelcases::kCases),
+                         [](const ::testing::TestParamInfo<channelcases::Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
