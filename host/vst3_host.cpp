@@ -24,23 +24,6 @@ constexpr const char16_t* kHostName = u"nivolux";
 constexpr size_t kMaxQueues = 256;
 constexpr double kDefaultTempo = 120.0;
 
-SpeakerArrangement ArrangementFor(int channels) {
-    switch (channels) {
-    case 1:
-        return kMono;
-    case 2:
-        return kStereo;
-    case 4:
-        return k40Music;
-    case 5:
-        return k41Music;
-    case 6:
-        return k51;
-    default:
-        return kEmpty;
-    }
-}
-
 std::string BundleLibrary(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path p(path);
@@ -296,7 +279,7 @@ std::vector<std::string> Vst3Host::BusLines() const {
     // The channel counts the plug-in accepts, the same on input and output.
     std::string accepted = "accepts:  ";
     for (int c = 1; c <= 8; ++c) {
-        SpeakerArrangement in = ArrangementFor(c);
+        SpeakerArrangement in = ArrangementForChannels(c);
         SpeakerArrangement out = in;
         if (in != kEmpty && mProcessor->setBusArrangements(&in, 1, &out, 1) == kResultOk) {
             const std::string count = std::to_string(c);
@@ -339,7 +322,7 @@ void Vst3Host::SetParam(int paramIndex, double normalized) {
 }
 
 bool Vst3Host::Start(double rate, int channels, int block, std::string& error) {
-    SpeakerArrangement in = ArrangementFor(channels);
+    SpeakerArrangement in = ArrangementForChannels(channels);
     SpeakerArrangement out = in;
     if (mProcessor->setBusArrangements(&in, 1, &out, 1) != kResultOk) {
         error = "the plug-in does not take " + std::to_string(channels) + " channels";

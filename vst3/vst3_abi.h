@@ -116,6 +116,24 @@ inline constexpr SpeakerArrangement k41Music = 0x3B;
 inline constexpr SpeakerArrangement k50 = 0x37;
 inline constexpr SpeakerArrangement k51 = 0x3F;
 
+// The usual arrangement of a bus of 1, 2, 4, 5 or 6 channels; kEmpty for other counts.
+inline constexpr SpeakerArrangement ArrangementForChannels(int channels) {
+    switch (channels) {
+    case 1:
+        return kMono;
+    case 2:
+        return kStereo;
+    case 4:
+        return k40Music;
+    case 5:
+        return k41Music;
+    case 6:
+        return k51;
+    default:
+        return kEmpty;
+    }
+}
+
 // ProcessContext::state
 inline constexpr uint32_t kPlaying = 1u << 1;
 inline constexpr uint32_t kCycleActive = 1u << 2;

@@ -57,6 +57,14 @@ int UsableChannels(const AudioBusBuffers* buses, int32_t numBuses, bool doubles)
 
 IPlugVST3Component::IPlugVST3Component(std::unique_ptr<IPlugAPIBase> plug)
     : mHost(std::move(plug)) {
+    const IPlugAPIBase& p = mHost.Plug();
+    for (int channels = std::min({p.MaxNInChannels(), p.MaxNOutChannels(), kMaxChannels});
+         channels > 0; --channels)
+        if (p.LegalIO(channels, channels) && ArrangementForChannels(channels) != kEmpty) {
+            mChannels = channels;
+            mArrangement = ArrangementForChannels(channels);
+            break;
+        }
     mHost.SetNotifications(this);
     mChanges.resize(static_cast<size_t>(mHost.NParams()));
     mEditDue = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(mHost.NParams()));

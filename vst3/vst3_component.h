@@ -168,7 +168,9 @@ private:
     // of its own.
     Vst3IdleTimer mIdleTimer{*this, mControllerLock};
 
-    // Audio configuration (changed only while inactive).
+    // Audio configuration (changed only while inactive). Until a host asks for another
+    // arrangement the buses have the plug-in's largest channel count, so a host that takes
+    // the declared count as it is runs one instance on a track of up to that many channels.
     vst3::SpeakerArrangement mArrangement = vst3::kStereo;
     int mChannels = 2;
     bool mInputBusActive = true;

@@ -36,7 +36,7 @@ case $plugin in
         grep -q "^\[Info\]: FactoryInfo: 'Velmorra'" <<<"$log" || fail "factory vendor"
         info=$(grep '<VST3Info' "$cache")
         fields=('uid="F2AEE70D00DE4F4E56784B6556783736"' 'name="Nivolux5nogpu"' 'vendor="Velmorra"'
-                'category="Fx|Analyzer"' 'version="5.2.13"' 'n_inputs="2"' 'n_outputs="2"')
+                'category="Fx|Analyzer"' 'version="5.2.13"' 'n_inputs="6"' 'n_outputs="6"')
         ;;
     *.so)
         # The scanner prints the id's bytes in memory order: 'Vx76' reads '67xV'.

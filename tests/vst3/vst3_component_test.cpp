@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -291,6 +292,26 @@ TEST(Vst3Component, OutOfOrderCallsGetErrorCodes) {
     EXPECT_EQ(f.Component()->setState(nullptr), kInvalidArgument);
     EXPECT_EQ(f.Controller()->getParamStringByValue(0, 0.5, nullptr), kInvalidArgument);
     EXPECT_EQ(f.plug->blocks.load(), 0);
+}
+
+// Hosts that take the declared bus as it is get the largest listed count; hosts that ask get
+// any arrangement of a listed count.
+TEST(Vst3Component, BusesStartWithTheLargestListedCountAndTakeEveryListedArrangement) {
+    Fixture f;
+    BusInfo bus{};
+    ASSERT_EQ(f.Component()->getBusInfo(kAudio, kInput, 0, bus), kResultOk);
+    EXPECT_EQ(bus.channelCount, 6);
+    SpeakerArrangement arrangement = kEmpty;
+    ASSERT_EQ(f.Processor()->getBusArrangement(kOutput, 0, arrangement), kResultOk);
+    EXPECT_EQ(arrangement, k51);
+    for (SpeakerArrangement listed : {kMono, kStereo, k40Music, k41Music, k50, k51}) {
+        SCOPED_TRACE(listed);
+        EXPECT_EQ(f.Processor()->setBusArrangements(&listed, 1, &listed, 1), kResultTrue);
+        ASSERT_EQ(f.Component()->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
+        EXPECT_EQ(bus.channelCount, std::popcount(listed));
+        ASSERT_EQ(f.Processor()->getBusArrangement(kInput, 0, arrangement), kResultOk);
+        EXPECT_EQ(arrangement, listed);
+    }
 }
 
 TEST(Vst3Component, HostChangesReachOnParamChangeWithTheHostSourceBeforeTheBlock) {
