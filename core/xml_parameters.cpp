@@ -11,7 +11,7 @@
 namespace {
 
 PresetDocIdentity IdentityOf(const iplug::IPlugAPIBase& plug) {
-    return {plug.GetMfrName(), plug.GetPluginName(), plug.GetPluginVersion(false)};
+    return {plug.GetMfrName(), plug.GetPluginName(), plug.GetPluginVersion()};
 }
 
 std::vector<const char*> ParamNames(const iplug::IPlugAPIBase& plug) {

@@ -57,7 +57,7 @@ bool IXMLPreset::SavePresetXML(const iplug::IPlugAPIBase& plug, const std::strin
         values[static_cast<size_t>(i)] = plug.GetParam(i)->Value();
     }
     const std::string text =
-        PrintPresetDocument({plug.GetMfrName(), plug.GetPluginName(), plug.GetPluginVersion(false)},
+        PrintPresetDocument({plug.GetMfrName(), plug.GetPluginName(), plug.GetPluginVersion()},
                             storedName.c_str(), names, values.data());
     const WidePath wide(path);
     if (wide.Empty())

@@ -26,13 +26,6 @@ IPlugAPIBase::IPlugAPIBase(const Config& config, const InstanceInfo& info, EAPI 
 
 IPlugAPIBase::~IPlugAPIBase() = default;
 
-int IPlugAPIBase::GetPluginVersion(bool decimal) const {
-    const int32_t v = mConfig.vendorVersion;
-    if (!decimal)
-        return v;
-    return ((v >> 16) & 0xFFFF) * 10000 + ((v >> 8) & 0xFF) * 100 + (v & 0xFF);
-}
-
 void IPlugAPIBase::GetPluginVersionStr(String8& text) const {
     const int32_t v = mConfig.vendorVersion;
     text.SetFormatted(32, "%d.%d.%d", (v >> 16) & 0xFFFF, (v >> 8) & 0xFF, v & 0xFF);
@@ -133,11 +126,16 @@ void IPlugAPIBase::EndInformHostOfParamChange(int paramIdx) {
         mNotifications->EndEdit(paramIdx);
 }
 
+// Hosts take an edit of a parameter they may not automate as stray automation data (Ardour
+// logs each one); they re-read every value, those included, on the closing notice.
 void IPlugAPIBase::InformHostOfAllParamValues() {
     SendAllParameterValuesToUI();
     if (mNotifications) {
-        for (int i = 0; i < NParams(); ++i)
-            mNotifications->PerformEdit(i, mParams[static_cast<size_t>(i)]->GetNormalized());
+        for (int i = 0; i < NParams(); ++i) {
+            const IParam& param = *mParams[static_cast<size_t>(i)];
+            if (param.GetCanAutomate())
+                mNotifications->PerformEdit(i, param.GetNormalized());
+        }
         mNotifications->ParamValuesChanged();
     }
 }

@@ -47,8 +47,8 @@ public:
     const char* GetPluginName() const { return mConfig.pluginName.c_str(); }
     const char* GetProductName() const { return mConfig.productName.c_str(); }
     const char* GetMfrName() const { return mConfig.mfrName.c_str(); }
-    // Packed (major << 16 | minor << 8 | patch), or as decimal digits (5.2.13 -> 50213).
-    int GetPluginVersion(bool decimal = false) const;
+    // Packed: major << 16 | minor << 8 | patch.
+    int GetPluginVersion() const { return mConfig.vendorVersion; }
     // "major.minor.patch".
     void GetPluginVersionStr(String8& text) const;
     int32_t GetUniqueID() const { return mConfig.uniqueId; }
@@ -115,7 +115,8 @@ public:
     void InformHostOfParamChange(int paramIdx, double normalized);
     void BeginInformHostOfParamChange(int paramIdx);
     void EndInformHostOfParamChange(int paramIdx);
-    // Tells the host that many values changed and sends each to the controls.
+    // Tells the host that many values changed (each automatable one as an edit) and sends each
+    // to the controls.
     void InformHostOfAllParamValues();
     // Hands a value to the editor's controls without OnParamChange.
     void SendParameterValueFromAPI(int paramIdx, double value, bool normalized);

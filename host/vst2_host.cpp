@@ -47,6 +47,13 @@ std::string FourCharText(int32_t code) {
     return text;
 }
 
+// Packed as major << 16 | minor << 8 | patch, as hosts read it byte by byte.
+std::string VersionText(intptr_t version) {
+    const auto v = static_cast<uint32_t>(version);
+    return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFF) + "." +
+           std::to_string(v & 0xFF);
+}
+
 std::string CategoryText(intptr_t category) {
     switch (category) {
     case kPlugCategEffect:
@@ -137,7 +144,7 @@ void Vst2Host::ReadInfo() {
     mInfo.details = {{"format", "VST2"},
                      {"product", ParamText(kEffGetProductString, 0)},
                      {"category", CategoryText(Dispatch(kEffGetPlugCategory))},
-                     {"version", std::to_string(Dispatch(kEffGetVendorVersion))},
+                     {"version", VersionText(Dispatch(kEffGetVendorVersion))},
                      {"unique id", FourCharText(mEffect->uniqueID)},
                      {"programs", std::to_string(mEffect->numPrograms)}};
 }

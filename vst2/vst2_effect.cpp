@@ -66,7 +66,8 @@ IPlugVST2Effect::IPlugVST2Effect(std::unique_ptr<IPlugAPIBase> plug, HostCallbac
     mEffect.ioRatio = 1.f;
     mEffect.object = this;
     mEffect.uniqueID = p.GetUniqueID();
-    mEffect.version = p.GetPluginVersion(true);
+    // Packed as the plug-in gives it; hosts read it byte by byte (5.2.13).
+    mEffect.version = p.GetPluginVersion();
     mEffect.processReplacing = &ProcessReplacingEntry;
     mEffect.processDoubleReplacing = &ProcessDoubleReplacingEntry;
     mChannels = std::max(1, std::min(mEffect.numInputs, mEffect.numOutputs));
@@ -185,7 +186,9 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
         CopyUtf8Cut(static_cast<char*>(ptr), kVstMaxProductStrLen, plug.GetProductName());
         return 1;
     case kEffGetVendorVersion:
-        return plug.GetPluginVersion(true);
+        return plug.GetPluginVersion();
+    case kEffGetCurrentMidiProgram:
+        return -1; // no MIDI programs
     case kEffGetVstVersion:
         return kVstVersion;
     case kEffGetTailSize:
@@ -290,9 +293,17 @@ intptr_t IPlugVST2Effect::ParamText(int32_t opcode, int32_t index, char* text) c
         return 0;
     const IParam& param = *mHost.GetParam(index);
     switch (opcode) {
-    case kEffGetParamName:
-        CopyUtf8Cut(text, kParamNameField, param.GetName());
+    case kEffGetParamName: {
+        // Hosts store the short name as it is: a cut that ends in a blank loses it.
+        std::string_view name = param.GetName();
+        if (name.size() >= kParamNameField) {
+            name = name.substr(0, Utf8CutLength(name, kParamNameField - 1));
+            while (!name.empty() && name.back() == ' ')
+                name.remove_suffix(1);
+        }
+        CopyUtf8Cut(text, kParamNameField, name);
         break;
+    }
     case kEffGetParamLabel:
         CopyUtf8Cut(text, kParamLabelField, param.GetLabel());
         break;

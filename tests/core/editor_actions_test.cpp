@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,13 @@ TEST_F(EditorFixture, ListPresetsChangeOnlyTheMeasurementSettingsAndResetChanges
     EXPECT_DOUBLE_EQ(h.Value(kGUIScale), 1.0);
     EXPECT_DOUBLE_EQ(h.Value(kTruePeak), 1.0);
     EXPECT_DOUBLE_EQ(h.Value(kType), 0.0);
-    EXPECT_GE(h.notices.edits.size(), static_cast<size_t>(kNumParams));
+    // The host hears of every value it may automate.
+    std::set<int> announced;
+    for (const RecordingHost::Edit& edit : h.notices.edits)
+        if (edit.kind == 'p')
+            announced.insert(edit.paramIdx);
+    for (int i = 0; i < kNumParams; ++i)
+        EXPECT_EQ(announced.count(i), h.host.GetParam(i)->GetCanAutomate() ? 1u : 0u) << i;
 }
 
 TEST_F(EditorFixture, ArrowsStopAtTheLastFactoryPreset) {

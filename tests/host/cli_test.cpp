@@ -615,9 +615,10 @@ TEST_F(CliTest, StatesAndPresetsPassBetweenTheVst2LibraryAndTheBundle) {
 TEST_F(CliTest, InfoOfTheVst2LibraryNamesItsFormatAndChannelConfigurations) {
     const RunResult r = Run({"info", "--plugin", NIVOLUX_VST2_MODULE});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* text : {"class:          Nivolux5nogpu", "vendor:         Velmorra",
-                             "format:         VST2", "unique id:      Vx76", "parameters (57)",
-                             "1-1 2-2 4-4 5-5 6-6", "\"Toggle TruePeak measurement\""})
+    for (const char* text :
+         {"class:          Nivolux5nogpu", "vendor:         Velmorra", "format:         VST2",
+          "unique id:      Vx76", "version:        5.2.13", "parameters (57)",
+          "1-1 2-2 4-4 5-5 6-6", "\"Toggle TruePeak measurement\""})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << " in " << r.out;
 }
 

@@ -132,7 +132,7 @@ TEST(Vst2Effect, RecordIsZeroedAndFilledForHosts) {
     EXPECT_EQ(e.flags,
               kEffFlagsCanReplacing | kEffFlagsCanDoubleReplacing | kEffFlagsProgramChunks);
     EXPECT_EQ(e.uniqueID, iplug::FourCharCode("Rcdr"));
-    EXPECT_EQ(e.version, 10203);
+    EXPECT_EQ(e.version, 0x00010203); // packed: hosts read it byte by byte
     EXPECT_EQ(e.initialDelay, 0);
     EXPECT_FLOAT_EQ(e.ioRatio, 1.f);
     EXPECT_EQ(e.resvd2, 0);
@@ -200,14 +200,14 @@ TEST_P(Vst2FixedAnswers, OpcodeGivesItsAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Opcodes, Vst2FixedAnswers,
     ::testing::Values(AnswerCase{kEffGetPlugCategory, kPlugCategAnalysis},
-                      AnswerCase{kEffGetVstVersion, 2400}, AnswerCase{kEffGetVendorVersion, 10203},
-                      AnswerCase{kEffGetTailSize, 1}, AnswerCase{kEffSetBypass, 0},
-                      AnswerCase{kEffGetProgram, 0}, AnswerCase{kEffSetProcessPrecision, 1},
-                      AnswerCase{kEffShellGetNextPlugin, 0}, AnswerCase{kEffProcessEvents, 0},
-                      AnswerCase{kEffIdentify, 0}, AnswerCase{kEffVendorSpecific, 0},
-                      AnswerCase{kEffKeysRequired, 0}, AnswerCase{kEffEditKeyDown, 0},
-                      AnswerCase{kEffGetCurrentMidiProgram, 0}, AnswerCase{80, 0},
-                      AnswerCase{1000, 0}, AnswerCase{-1, 0}));
+                      AnswerCase{kEffGetVstVersion, 2400},
+                      AnswerCase{kEffGetVendorVersion, 0x00010203}, AnswerCase{kEffGetTailSize, 1},
+                      AnswerCase{kEffSetBypass, 0}, AnswerCase{kEffGetProgram, 0},
+                      AnswerCase{kEffSetProcessPrecision, 1}, AnswerCase{kEffShellGetNextPlugin, 0},
+                      AnswerCase{kEffProcessEvents, 0}, AnswerCase{kEffIdentify, 0},
+                      AnswerCase{kEffVendorSpecific, 0}, AnswerCase{kEffKeysRequired, 0},
+                      AnswerCase{kEffEditKeyDown, 0}, AnswerCase{kEffGetCurrentMidiProgram, -1},
+                      AnswerCase{80, 0}, AnswerCase{1000, 0}, AnswerCase{-1, 0}));
 
 TEST(Vst2Effect, EveryOpcodeWithNullArgumentsIsAnsweredWithoutHarm) {
     Host host;
@@ -567,8 +567,12 @@ TEST(Vst2Effect, ChunkIsTheStateAndBadChunksAreRefused) {
     const int before = g.plug->ChangesOf(0, iplug::kPresetRecall);
     EXPECT_EQ(g.Dispatch(kEffSetChunk, 0, size, saved.data()), 1);
     EXPECT_FLOAT_EQ(g.effect->getParameter(g.effect, 0), 0.75f);
-    // The host hears of every value and re-reads the displays.
-    EXPECT_EQ(other.Count(kAudioMasterAutomate), 5);
+    // The host hears of every value it may automate ("Locked" it may not) and re-reads the
+    // displays.
+    std::vector<int32_t> announced;
+    for (const vst2host::Call& call : other.Calls(kAudioMasterAutomate))
+        announced.push_back(call.index);
+    EXPECT_EQ(announced, (std::vector<int32_t>{0, 1, 3, 4}));
     EXPECT_EQ(other.Count(kAudioMasterUpdateDisplay), 1);
     EXPECT_EQ(g.plug->ChangesOf(0, iplug::kPresetRecall), before + 1);
 

@@ -92,7 +92,8 @@ TEST(Vst2Plug, EntryGivesTheRecordWithOneInitProgramAndTheHostKnown) {
     const AEffect& e = *p.effect;
     EXPECT_EQ(e.magic, kEffectMagic);
     EXPECT_EQ(e.uniqueID, FourCC('V', 'x', '7', '6'));
-    EXPECT_EQ(e.version, 50213);
+    EXPECT_EQ(e.version, 0x0005020D);
+    EXPECT_EQ(p.Dispatch(kEffGetVendorVersion), 0x0005020D);
     EXPECT_EQ(e.numParams, kNumParams);
     EXPECT_EQ(e.numPrograms, 1);
     EXPECT_EQ(e.numInputs, 6);
@@ -166,6 +167,15 @@ TEST(Vst2Plug, EveryParameterTextFitsItsFieldAndTheFullNameComesWithThePropertie
         char name[128] = {};
         p.Dispatch(kEffGetParamName, i, 0, name);
         EXPECT_EQ(std::string(props.label).rfind(name, 0), 0u) << props.label;
+        // Hosts store the short name as it is: no blank left at the end of a cut.
+        EXPECT_NE(std::string(name).back(), ' ') << props.label;
+    }
+    for (const auto& [index, shortName] :
+         {std::pair{kMatchRMSPeakMax, "Match RMS Peak"}, std::pair{kNoOutputLink, "No link output"},
+          std::pair{kRMSChannelConfig, "RMS Channel Con"}}) {
+        char name[128] = {};
+        p.Dispatch(kEffGetParamName, index, 0, name);
+        EXPECT_STREQ(name, shortName);
     }
     VstParameterProperties props{};
     ASSERT_EQ(p.Dispatch(kEffGetParameterProperties, kTruePeak, 0, &props), 1);
@@ -194,11 +204,23 @@ TEST(Vst2Plug, StateChunkRoundTripsWithNothingBehindIt) {
     void* program = nullptr;
     EXPECT_EQ(a.Dispatch(kEffGetChunk, 1, 0, &program), static_cast<intptr_t>(chunk.size()));
 
-    Instance b(host);
+    Host other;
+    Instance b(other);
     EXPECT_EQ(b.Dispatch(kEffSetChunk, 0, static_cast<intptr_t>(chunk.size()),
                          const_cast<char*>(chunk.data())),
               1);
     EXPECT_EQ(b.Values(), a.Values());
+    // The restore announces the values the host may automate, not the three settings; the
+    // host re-reads every value on the closing notice.
+    std::vector<int32_t> announced;
+    for (const vst2host::Call& call : other.Calls(kAudioMasterAutomate))
+        announced.push_back(call.index);
+    std::vector<int32_t> automatable;
+    for (int32_t i = 0; i < kNumParams; ++i)
+        if (i != kGUIScale && i != kToggleTooltips && i != kOnlineUpdateCheck)
+            automatable.push_back(i);
+    EXPECT_EQ(announced, automatable);
+    EXPECT_EQ(other.Count(kAudioMasterUpdateDisplay), 1);
     char display[64] = {};
     b.Dispatch(kEffGetParamDisplay, kType, 0, display);
     EXPECT_STREQ(display, "DIAL");

@@ -225,16 +225,31 @@ TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     ASSERT_GT(stream.bytes.size(), 4u);
 
     Instance b;
+    vst3host::ComponentHandler handler;
+    ASSERT_EQ(b.controller->setComponentHandler(&handler), kResultOk);
     stream.pos = 0;
     ASSERT_EQ(b.component->setState(&stream), kResultOk);
     EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
+    // Edits for the values the host may automate, not for the three settings; a restart
+    // makes the host re-read every value.
+    std::vector<uint32_t> edited;
+    bool restarted = false;
+    for (const vst3host::Edit& edit : handler.TakeEdits()) {
+        if (edit.kind == 'p')
+            edited.push_back(edit.id);
+        restarted = restarted || (edit.kind == 'r' && (edit.id & kParamValuesChanged) != 0);
+    }
+    std::vector<uint32_t> automatable;
+    for (uint32_t i = 0; i < 57; ++i)
+        if (i != 0 && i != 1 && i != 55)
+            automatable.push_back(i);
+    EXPECT_EQ(edited, automatable);
+    EXPECT_TRUE(restarted);
     vst3host::MemoryStream again;
     ASSERT_EQ(b.component->getState(&again), kResultOk);
     EXPECT_EQ(again.bytes, stream.bytes);
 
     // A stream that holds no state of ours is refused and tells the host nothing.
-    vst3host::ComponentHandler handler;
-    ASSERT_EQ(b.controller->setComponentHandler(&handler), kResultOk);
     vst3host::MemoryStream junk;
     junk.bytes = {'N', 'O', 'T', 'R', 'I', 'F', 'F', 0, 0, 0, 0, 0};
     EXPECT_EQ(b.component->setState(&junk), kResultFalse);
