@@ -43,7 +43,38 @@ std::optional<std::string> LinkTarget(std::string path) {
 
 std::string Reason(int err) { return std::strerror(err); }
 
+std::atomic<TemporaryFileHook> gTemporaryFileHook{nullptr};
+
+void TellHook(const std::string& temp, bool exists) {
+    if (const TemporaryFileHook hook = gTemporaryFileHook.load())
+        hook(temp.c_str(), exists);
+}
+
+// The descriptor that a path names, or -1 for a path that names none.
+int NamedDescriptor(const std::string& path) {
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const size_t length = std::strlen(prefix);
+        if (path.compare(0, length, prefix) != 0 || path.size() == length ||
+            path.size() > length + 9)
+            continue;
+        int fd = 0;
+        for (size_t i = length; i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
 } // namespace
+
+void SetTemporaryFileHook(TemporaryFileHook hook) { gTemporaryFileHook.store(hook); }
 
 std::string WriteFailure::Message() const { return "cannot write '" + path + "': " + reason; }
 
@@ -53,8 +84,10 @@ void OutputFile::Discard() {
     if (mFd >= 0)
         close(mFd);
     mFd = -1;
-    if (!mTemp.empty())
+    if (!mTemp.empty()) {
         unlink(mTemp.c_str());
+        TellHook(mTemp, false);
+    }
     mTemp.clear();
     mBuffer.clear();
 }
@@ -69,6 +102,17 @@ bool OutputFile::Open(const std::string& path, WriteFailure& failure) {
     };
     if (path.empty())
         return fail("no file name");
+    if (const int named = NamedDescriptor(path); named >= 0) {
+        mTarget = path;
+        const int flags = fcntl(named, F_GETFL);
+        if (flags < 0)
+            return fail(Reason(errno));
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            return fail("its descriptor is open for reading only");
+        // A descriptor of our own on the same open file, which Commit may close.
+        mFd = fcntl(named, F_DUPFD_CLOEXEC, 0);
+        return mFd >= 0 || fail(Reason(errno));
+    }
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         // A device or pipe cannot be replaced; it takes the text as it comes.
@@ -97,9 +141,15 @@ bool OutputFile::Open(const std::string& path, WriteFailure& failure) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16 && mFd < 0; ++attempt) {
         mTemp = mTarget + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        TellHook(mTemp, true);
         // 0666 lets the user's umask decide for a new file, as creating it directly would.
         mFd = open(mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (mFd < 0 && errno != EEXIST)
+        if (mFd >= 0)
+            break;
+        const int err = errno;
+        TellHook(mTemp, false);
+        errno = err;
+        if (err != EEXIST)
             break;
     }
     if (mFd < 0) {
@@ -160,9 +210,11 @@ bool OutputFile::Commit(WriteFailure& failure) {
         mErrno = errno;
         ok = false;
     }
-    if (ok)
+    if (ok && !mTemp.empty()) {
+        TellHook(mTemp, false);
         mTemp.clear();
-    else
+    }
+    if (!ok)
         failure = {mPath, Reason(mErrno)};
     Discard();
     return ok;

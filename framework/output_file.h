@@ -21,7 +21,10 @@ struct WriteFailure {
 // A regular file (or a new one) is written to a temporary file beside it and renamed over it by
 // Commit, keeping the old file's permissions; a symbolic link is followed, so its target is
 // replaced and the link stays. A character device or FIFO (/dev/null, a pipe) cannot be
-// replaced and is written directly. Without Commit nothing replaces the target.
+// replaced and is written directly. A path that names an open descriptor of the process
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is written through that descriptor,
+// in the mode it was opened with (appending stays appending), and never replaced: the path
+// would lead to the file behind it. Without Commit nothing replaces the target.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -53,5 +56,12 @@ private:
 
 // Replaces the file with the data through OutputFile.
 bool WriteFileAtomic(const std::string& path, std::string_view data, WriteFailure& failure);
+
+// Told of every temporary file of OutputFile: with `exists` true just before it is created,
+// with false once it is gone (renamed into place or removed). A program that removes what
+// is left when a signal ends it keeps the names it is told; the hook runs on the writing
+// thread and must not throw. None (nullptr) by default.
+using TemporaryFileHook = void (*)(const char* path, bool exists);
+void SetTemporaryFileHook(TemporaryFileHook hook);
 
 } // namespace iplug::os

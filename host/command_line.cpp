@@ -1,11 +1,38 @@
 #include "host/command_line.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 void Fail(const std::string& message) { throw UsageError{message}; }
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "nivolux: %s\n", message.c_str());
+}
+
+namespace {
+
+// The reason of the first failed flush of standard output; -1 for one of unknown reason.
+int gStdoutError = 0;
+
+} // namespace
+
+void FlushStandardOutput() {
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && gStdoutError == 0)
+        gStdoutError = errno != 0 ? errno : -1;
+}
+
+int FinishStandardOutput(int exitCode) {
+    FlushStandardOutput();
+    if (gStdoutError == 0)
+        return exitCode;
+    if (gStdoutError == EPIPE)
+        return 128 + SIGPIPE;
+    PrintError(std::string("cannot write the results to standard output: ") +
+               (gStdoutError > 0 ? std::strerror(gStdoutError) : "the write failed"));
+    return kExitUsage;
 }
 
 void PrintUsage(FILE* out) {

@@ -39,4 +39,11 @@ struct UsageError {
 void PrintError(const std::string& message);
 
 void PrintUsage(FILE* out);
+
+// Flushes standard output, which holds the command's results; the first failure is kept.
+void FlushStandardOutput();
+// The exit code once standard output is flushed: a write of the results that failed prints
+// one line and gives kExitUsage. A pipe whose reader has gone (`| head -1`) ends the program
+// quietly, as it ends other tools (seen here only when SIGPIPE was ignored at the start).
+int FinishStandardOutput(int exitCode);
 Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin);

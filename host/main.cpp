@@ -11,6 +11,7 @@
 //   program, else the bundle of this build)
 
 #include "host/commands.h"
+#include "host/signal_cleanup.h"
 
 #include <cstring>
 #include <filesystem>
@@ -38,9 +39,7 @@ std::string DefaultPlugin() {
     return NIVOLUX_DEFAULT_PLUGIN;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         PrintUsage(stdout);
         return 0;
@@ -60,4 +59,11 @@ int main(int argc, char** argv) {
         PrintError(e.message);
         return kExitUsage;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    InstallSignalCleanup();
+    return FinishStandardOutput(RunCommand(argc, argv));
 }

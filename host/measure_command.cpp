@@ -324,9 +324,12 @@ int CommandMeasure(const Options& o) {
         }
     }
     // The output files are finished first, so a CSV sent to standard output comes before the
-    // results; their errors come after the results, which a failing write leaves in place.
+    // results; their errors come after the results, which a failing write leaves in place. A
+    // run that measured nothing has nothing to write: the old files stay as they were.
+    const bool measured = std::any_of(results.begin(), results.end(),
+                                      [](const FileResult& r) { return r.error.empty(); });
     std::vector<std::string> writeErrors;
-    if (csv.IsOpen() && !csv.Commit(error))
+    if (csv.IsOpen() && measured && !csv.Commit(error))
         writeErrors.push_back(error);
     if (preset.IsOpen() && !presetText.empty()) {
         preset.Write(presetText);
@@ -334,7 +337,7 @@ int CommandMeasure(const Options& o) {
             writeErrors.push_back(failure.Message());
     }
     PrintResults(o, results);
-    std::fflush(stdout);
+    FlushStandardOutput();
     for (const std::string& e : writeErrors)
         PrintError(e);
     failed = failed || !writeErrors.empty();

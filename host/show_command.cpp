@@ -2,6 +2,7 @@
 // plug-in at the pace of real time, as in a host: the audio on a thread of its own, the
 // editor, its timers and the plug-in's idle timer on the main thread's run loop.
 
+#include "framework/output_file.h"
 #include "host/audio_file.h"
 #include "host/commands.h"
 #include "host/editor_window.h"
@@ -106,36 +107,81 @@ void RunOnce(vst3host::RunLoop& loop, EditorWindow& window, Clock::time_point st
                     w.handler->onFDIsSet(w.fd);
 }
 
-vst3::IPlugView* OpenView(Vst3Host& host, EditorWindow& window) {
-    vst3::IPlugView* view = host.CreateEditorView();
-    if (!view)
-        Fail("the plug-in has no editor (is HasUI=0 in its plugin.ini?)");
-    std::string error;
-    if (!window.Open(view, kWindowTitle, error)) {
-        view->release();
-        Fail(error);
+// The editor's view in the window; closed and released however the command ends.
+class OpenEditor {
+public:
+    OpenEditor(Vst3Host& host, EditorWindow& window) : mHost(host), mWindow(window) { Open(); }
+    ~OpenEditor() { Close(); }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+
+    void Reopen() {
+        Close();
+        Open();
     }
-    return view;
+    vst3::IPlugView* View() const { return mView; }
+
+private:
+    void Open() {
+        mView = mHost.CreateEditorView();
+        if (!mView)
+            Fail("the plug-in has no editor (is HasUI=0 in its plugin.ini?)");
+        std::string error;
+        if (!mWindow.Open(mView, kWindowTitle, error))
+            Fail(error);
+    }
+    void Close() {
+        if (!mView)
+            return;
+        mWindow.Close();
+        mView->release();
+        mView = nullptr;
+    }
+
+    Vst3Host& mHost;
+    EditorWindow& mWindow;
+    vst3::IPlugView* mView = nullptr;
+};
+
+// Releases the probe however the command ends.
+struct ProbeRef {
+    iplug::IEditorProbe* probe;
+    ~ProbeRef() {
+        if (probe)
+            probe->release();
+    }
+};
+
+// The screenshot goes through the host's own writer: whole, or the old image stays.
+void WriteScreenshot(iplug::IEditorProbe& probe, iplug::os::OutputFile& file,
+                     const std::string& path) {
+    const auto receive = [](void* context, const uint8_t* data, uint32_t size) {
+        static_cast<iplug::os::OutputFile*>(context)->Write(
+            std::string_view(reinterpret_cast<const char*>(data), size));
+        return true;
+    };
+    if (probe.encodeImage(receive, &file) != vst3::kResultOk)
+        Fail("cannot write the screenshot '" + path + "': the editor gave no image");
+    iplug::os::WriteFailure failure;
+    if (!file.Commit(failure))
+        Fail(failure.Message());
 }
 
-void WriteResults(vst3::IPlugView* view, const Options& o) {
-    auto* probe = iplug::vst3unknown::Query<iplug::IEditorProbe>(view);
-    if (!probe) {
+void WriteResults(vst3::IPlugView* view, const Options& o, iplug::os::OutputFile& screenshot) {
+    const ProbeRef ref{iplug::vst3unknown::Query<iplug::IEditorProbe>(view)};
+    if (!ref.probe) {
         if (!o.screenshot.empty() || o.dumpControls)
             Fail("the editor does not show its controls to this host");
         return;
     }
-    if (!o.screenshot.empty() && probe->writeImage(o.screenshot.c_str()) != vst3::kResultOk) {
-        probe->release();
-        Fail("cannot write the screenshot '" + o.screenshot + "'");
-    }
+    if (!o.screenshot.empty())
+        WriteScreenshot(*ref.probe, screenshot, o.screenshot);
     if (o.dumpControls) {
-        std::string text(static_cast<size_t>(std::max(0, probe->describeControls(nullptr, 0))) + 1,
-                         '\0');
-        probe->describeControls(text.data(), static_cast<int32_t>(text.size()));
+        std::string text(
+            static_cast<size_t>(std::max(0, ref.probe->describeControls(nullptr, 0))) + 1, '\0');
+        ref.probe->describeControls(text.data(), static_cast<int32_t>(text.size()));
         std::fputs(text.c_str(), stdout);
     }
-    probe->release();
 }
 
 } // namespace
@@ -154,6 +200,11 @@ int CommandShow(const Options& o) {
     if (!vst3)
         Fail("show opens the editor of a VST3 bundle; '" + o.plugin + "' is not one");
     Vst3Host& host = *vst3;
+    // Opened first, so a folder that is missing is found before the file is played.
+    iplug::os::OutputFile screenshot;
+    iplug::os::WriteFailure failure;
+    if (!o.screenshot.empty() && !screenshot.Open(o.screenshot, failure))
+        Fail(failure.Message());
     EditorWindow window(host.GetRunLoop());
     if (!window.Connect(error))
         Fail(error);
@@ -162,7 +213,7 @@ int CommandShow(const Options& o) {
     if (!host.Start(reader.SampleRate(), reader.Channels(), o.block, error))
         Fail("'" + file + "': " + error);
 
-    vst3::IPlugView* view = OpenView(host, window);
+    OpenEditor editor(host, window);
     Player player(host, reader, o.block);
     const auto start = Clock::now();
     player.Start();
@@ -173,9 +224,7 @@ int CommandShow(const Options& o) {
         RunOnce(host.GetRunLoop(), window, start);
         const double now = SecondsSince(start);
         if (reopens < o.reopen && now >= nextReopen) {
-            window.Close();
-            view->release();
-            view = OpenView(host, window);
+            editor.Reopen();
             ++reopens;
             nextReopen = now + kReopenIntervalSec;
         }
@@ -186,15 +235,9 @@ int CommandShow(const Options& o) {
             break;
     }
     player.Stop();
-    if (!window.Failure().empty()) {
-        window.Close();
-        view->release();
-        host.Stop();
+    // The window's end by an X error or a lost connection is one line, as every failure.
+    if (!window.Failure().empty())
         Fail(window.Failure());
-    }
-    WriteResults(view, o);
-    window.Close();
-    view->release();
-    host.Stop();
+    WriteResults(editor.View(), o, screenshot);
     return 0;
 }

@@ -16,8 +16,12 @@ struct IEditorProbe : vst3::FUnknown {
     // Writes at most size - 1 bytes and a terminating zero; returns the whole length, or -1
     // while the view is not attached.
     virtual int32_t describeControls(char* text, int32_t size) = 0;
-    // Writes the editor's current image as a PNG file.
-    virtual vst3::tresult writeImage(const char* path) = 0;
+    // Takes the bytes of an image from the view; false when it cannot keep them.
+    using ImageReceiver = bool (*)(void* context, const uint8_t* data, uint32_t size);
+    // Encodes the editor's current image as a PNG file and hands its bytes to `receive` in one
+    // piece, so the host writes the file itself (and can keep the old one when that fails).
+    // kResultFalse when there is no image or `receive` refused it.
+    virtual vst3::tresult encodeImage(ImageReceiver receive, void* context) = 0;
 };
 
 } // namespace iplug

@@ -248,14 +248,23 @@ int32_t IPlugVST3View::describeControls(char* text, int32_t size) {
     return static_cast<int32_t>(lines.size());
 }
 
-tresult IPlugVST3View::writeImage(const char* path) {
-    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
-    if (path == nullptr)
+tresult IPlugVST3View::encodeImage(ImageReceiver receive, void* context) {
+    if (receive == nullptr)
         return kInvalidArgument;
-    // Whatever is still dirty is drawn first, so the image is what the window shows next.
-    if (mUI->IsDirty())
-        mUI->DrawDirty();
-    return mUI->WritePNG(path) ? kResultOk : kResultFalse;
+    std::string png;
+    {
+        Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
+        // Whatever is still dirty is drawn first, so the image is what the window shows next.
+        if (mUI->IsDirty())
+            mUI->DrawDirty();
+        if (!mUI->EncodePNG(png))
+            return kResultFalse;
+    }
+    // The host's call comes after the lock is released, as every call into the host does.
+    return receive(context, reinterpret_cast<const uint8_t*>(png.data()),
+                   static_cast<uint32_t>(png.size()))
+               ? kResultOk
+               : kResultFalse;
 }
 
 } // namespace iplug

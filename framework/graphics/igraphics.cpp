@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "framework/graphics/font_record.h"
+#include "framework/output_file.h"
 
 namespace iplug::igraphics {
 
@@ -475,8 +476,21 @@ void IGraphics::OnFrame() {
         PlatformPresent(region);
 }
 
+bool IGraphics::EncodePNG(std::string& png) const {
+    png.clear();
+    if (!mBackBuffer)
+        return false;
+    const auto append = [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    return cairo_surface_write_to_png_stream(mBackBuffer, append, &png) == CAIRO_STATUS_SUCCESS;
+}
+
 bool IGraphics::WritePNG(const char* path) const {
-    return mBackBuffer && cairo_surface_write_to_png(mBackBuffer, path) == CAIRO_STATUS_SUCCESS;
+    std::string png;
+    iplug::os::WriteFailure failure;
+    return path != nullptr && EncodePNG(png) && iplug::os::WriteFileAtomic(path, png, failure);
 }
 
 } // namespace iplug::igraphics

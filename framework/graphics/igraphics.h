@@ -154,6 +154,9 @@ public:
     // One frame tick: counts the hover time for tooltips, then redraws what is dirty.
     virtual void OnFrame();
     cairo_surface_t* GetBackBuffer() const { return mBackBuffer; }
+    // The back buffer as a PNG file; false when there is none or it cannot be encoded.
+    bool EncodePNG(std::string& png) const;
+    // Writes EncodePNG's file whole or not at all (the old file stays on failure).
     bool WritePNG(const char* path) const;
 
     // --- tooltips ----------------------------------------------------------------------

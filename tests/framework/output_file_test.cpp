@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using iplug::os::OutputFile;
 using iplug::os::WriteFailure;
@@ -108,4 +109,67 @@ TEST(OutputFile, DevicesAndPipesAreWrittenDirectly) {
     full.Write("x");
     EXPECT_FALSE(full.Commit(failure));
     EXPECT_EQ(failure.Message(), "cannot write '/dev/full': No space left on device");
+}
+
+TEST(OutputFile, DescriptorPathsAreWrittenThroughTheOpenDescriptor) {
+    TempFolder dir;
+    const std::string log = dir.File("run.log");
+    std::ofstream(log) << "old\n";
+    const int appending = open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    WriteFailure failure;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"})
+        ASSERT_TRUE(WriteFileAtomic(prefix + std::to_string(appending), prefix + "\n", failure))
+            << failure.Message();
+    EXPECT_EQ(ReadText(log), "old\n/dev/fd/\n/proc/self/fd/\n");
+    EXPECT_GE(fcntl(appending, F_GETFD), 0) << "the caller's descriptor stays open";
+    close(appending);
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
+
+    const int reading = open(log.c_str(), O_RDONLY);
+    ASSERT_GE(reading, 0);
+    EXPECT_FALSE(WriteFileAtomic("/dev/fd/" + std::to_string(reading), "x", failure));
+    EXPECT_EQ(failure.reason, "its descriptor is open for reading only");
+    close(reading);
+    EXPECT_FALSE(WriteFileAtomic("/dev/fd/" + std::to_string(reading), "x", failure));
+    EXPECT_EQ(failure.reason, "Bad file descriptor");
+    EXPECT_EQ(ReadText(log), "old\n/dev/fd/\n/proc/self/fd/\n");
+}
+
+namespace {
+
+struct HookCall {
+    std::string path;
+    bool exists;      // what the hook was told
+    bool fileExisted; // whether the file was there when it was told
+};
+std::vector<HookCall> gHookCalls;
+
+void RecordHook(const char* path, bool exists) {
+    gHookCalls.push_back({path, exists, fs::exists(path)});
+}
+
+} // namespace
+
+TEST(OutputFile, TheHookHearsOfEachTemporaryFileBeforeItExistsAndOnceItIsGone) {
+    TempFolder dir;
+    gHookCalls.clear();
+    iplug::os::SetTemporaryFileHook(RecordHook);
+    WriteFailure failure;
+    ASSERT_TRUE(WriteFileAtomic(dir.File("committed"), "x", failure));
+    {
+        OutputFile discarded;
+        ASSERT_TRUE(discarded.Open(dir.File("discarded"), failure));
+    }
+    ASSERT_TRUE(WriteFileAtomic("/dev/null", "x", failure)); // no temporary file
+    iplug::os::SetTemporaryFileHook(nullptr);
+    ASSERT_EQ(gHookCalls.size(), 4u);
+    for (size_t i = 0; i < 4; i += 2) {
+        EXPECT_EQ(gHookCalls[i].path, gHookCalls[i + 1].path);
+        EXPECT_NE(gHookCalls[i].path.find(".tmp-"), std::string::npos);
+        EXPECT_TRUE(gHookCalls[i].exists);
+        EXPECT_FALSE(gHookCalls[i].fileExisted);
+        EXPECT_FALSE(gHookCalls[i + 1].exists);
+        EXPECT_FALSE(gHookCalls[i + 1].fileExisted);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,8 @@ protected:
             const int err = open(Path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
+            const rlimit size{mFileSizeLimit, mFileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &size);
             std::vector<char*> argv{const_cast<char*>(NIVOLUX_EXE)};
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -229,9 +232,35 @@ protected:
     fs::path mDir = mFolder.Path();
     Display* mX = nullptr;
     pid_t mPid = -1;
+    rlim_t mFileSizeLimit = RLIM_INFINITY; // of the files nivolux writes, for a full disk
 };
 
 const std::string kExample = NIVOLUX_SOURCE_DIR "/examples/tone-1k-23dbfs.flac";
+
+// A silent 16-bit WAV of the rate and channels, for tests that need a file but not its audio.
+void WriteSilentWav(const std::string& path, int rate, int channels, double seconds) {
+    const auto frames = static_cast<uint32_t>(seconds * rate);
+    const auto block = static_cast<uint32_t>(channels * 2);
+    std::string out;
+    const auto put = [&out](uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            out += static_cast<char>((v >> (8 * b)) & 0xFF);
+    };
+    out += "RIFF";
+    put(36 + frames * block, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate) * block, 4);
+    put(block, 2);
+    put(16, 2);
+    out += "data";
+    put(frames * block, 4);
+    out.append(frames * block, '\0');
+    std::ofstream(path, std::ios::binary) << out;
+}
 
 // The read-outs of each type, by control index, and the output parameter that carries the same
 // value; conditional ones may show "---" while the engine holds no result of that kind.
@@ -409,6 +438,30 @@ TEST_F(ShowTest, EditorClosesAndReopensTenTimesWhileTheAudioRuns) {
     Start({"show", kExample, "--exit-at-end", "--reopen", "10", "--dump-controls"});
     ASSERT_EQ(Wait(), 0) << Read("err.txt");
     EXPECT_EQ(ParseDump(Read("out.txt")).size(), 151u);
+}
+
+// A file size limit stands in for a full disk: the writes past it fail as on a full disk.
+TEST_F(ShowTest, AScreenshotIsWrittenWholeOrTheOldImageStays) {
+    const std::string file = Path("short.wav");
+    WriteSilentWav(file, 48000, 2, 0.2);
+    std::ofstream(Path("shot.png")) << "old image\n";
+    mFileSizeLimit = 4096; // less than the editor's image
+    Start({"show", file, "--exit-at-end", "--screenshot", Path("shot.png")});
+    EXPECT_EQ(Wait(), 2); // also under the leak checker, which would change the code
+    const std::string err = Read("err.txt");
+    EXPECT_EQ(err, "nivolux: cannot write '" + Path("shot.png") + "': File too large\n");
+    EXPECT_EQ(Read("shot.png"), "old image\n");
+    mFileSizeLimit = RLIM_INFINITY;
+    Start({"show", file, "--exit-at-end", "--screenshot", Path("shot.png")});
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+    EXPECT_EQ(Read("shot.png").substr(0, 4), "\x89PNG");
+    for (const auto& e : fs::directory_iterator(mDir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    // A folder that is missing is named before the file is played.
+    Start({"show", file, "--exit-at-end", "--screenshot", Path("no/shot.png")});
+    EXPECT_EQ(Wait(), 2);
+    EXPECT_EQ(Read("err.txt"), "nivolux: cannot write '" + Path("no/shot.png") + "': the folder '" +
+                                   Path("no") + "' does not exist\n");
 }
 
 TEST_F(ShowTest, WithoutADisplayItFailsWithOneLine) {
