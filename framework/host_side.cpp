@@ -99,7 +99,7 @@ int HostSide::SetHostName(const char* productName) {
 int HostSide::SetupProcessing(double sampleRate, int maxBlockSize) {
     // Rates outside 1 Hz .. 768 kHz are no audio rate; the plug-in would size its buffers
     // from them.
-    if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate) || maxBlockSize <= 0)
+    if (!AcceptsSampleRate(sampleRate) || maxBlockSize <= 0)
         return kErrBadArgument;
     if (mActive)
         return kErrWrongState;

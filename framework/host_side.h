@@ -80,6 +80,9 @@ public:
     // OnReset. Only while inactive.
     static constexpr double kMinSampleRate = 1.0;
     static constexpr double kMaxSampleRate = 768000.0;
+    static bool AcceptsSampleRate(double sampleRate) {
+        return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+    }
     int SetupProcessing(double sampleRate, int maxBlockSize);
     int SetActive(bool active);
     bool IsActive() const { return mActive; }

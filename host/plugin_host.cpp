@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -27,6 +28,12 @@ bool IsVst2Library(const std::string& path) {
 void* OpenPluginLibrary(const std::string& path) {
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+std::string RefusedSetupMessage(double sampleRate, int maxBlock) {
+    return "the plug-in refused the processing set-up of " +
+           std::to_string(std::lround(sampleRate)) + " Hz with blocks of up to " +
+           std::to_string(maxBlock) + " samples";
 }
 
 int PluginHost::FindParam(const std::string& title) const {

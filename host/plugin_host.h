@@ -97,6 +97,9 @@ protected:
     virtual int MaxBlock() const = 0;
 };
 
+// What the hosts say when the plug-in refuses to process at this rate and block size.
+std::string RefusedSetupMessage(double sampleRate, int maxBlock);
+
 // Maps the plug-in library at `path`, which is a file path also without a slash ("X.so" is the
 // file in the current folder, not a name for the library search); nullptr when it cannot.
 void* OpenPluginLibrary(const std::string& path);

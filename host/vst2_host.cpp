@@ -265,6 +265,11 @@ bool Vst2Host::Start(double rate, int channels, int block, std::string& error) {
         return false;
     }
     Dispatch(kEffSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    // The interface cannot refuse a rate; plug-ins of ours say so when asked.
+    if (Dispatch(kEffVendorSpecific, kVendorRateRefused) == 1) {
+        error = RefusedSetupMessage(rate, block);
+        return false;
+    }
     Dispatch(kEffSetBlockSize, 0, block);
     if (mUse64)
         Dispatch(kEffSetProcessPrecision, 0, 1);

@@ -333,9 +333,7 @@ bool Vst3Host::Start(double rate, int channels, int block, std::string& error) {
     mUse64 = mProcessor->canProcessSampleSize(kSample64) == kResultOk;
     ProcessSetup setup{kRealtime, mUse64 ? kSample64 : kSample32, block, rate};
     if (mProcessor->setupProcessing(setup) != kResultOk) {
-        error = "the plug-in refused the processing set-up of " +
-                std::to_string(std::lround(rate)) + " Hz with blocks of up to " +
-                std::to_string(block) + " samples";
+        error = RefusedSetupMessage(rate, block);
         return false;
     }
     mChannels = channels;

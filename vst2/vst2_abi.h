@@ -327,6 +327,11 @@ enum SpeakerType : int32_t {
 // precision, for hosts of ours. Answered with 1; other plug-ins answer 0.
 inline constexpr int32_t kVendorParamQuery = FourCC('N', 'x', 'P', 'Q');
 
+// Our own question through effVendorSpecific (index = kVendorRateRefused): answered with 1
+// when the plug-in refuses the sample rate it was last given, in which case it passes the audio
+// through and measures nothing. Other plug-ins answer 0.
+inline constexpr int32_t kVendorRateRefused = FourCC('N', 'x', 'R', 'R');
+
 struct VendorParamQuery {
     int32_t param;         // in
     int32_t setValue;      // in: 1 sets normalizedIn as the host's value, as setParameter does

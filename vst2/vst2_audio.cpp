@@ -4,6 +4,7 @@
 
 #include "vst2/vst2_effect.h"
 
+#include "framework/pass_through.h"
 #include "framework/text_cut.h"
 
 #include <algorithm>
@@ -65,10 +66,11 @@ void FillArrangement(VstSpeakerArrangement& arrangement, int channels) {
 
 } // namespace
 
+// Kept as given, whatever it is: a rate the plug-in refuses is refused when processing
+// starts, as a VST3 host's set-up is.
 void IPlugVST2Effect::SetSampleRate(float sampleRate) {
-    if (std::isfinite(sampleRate) && sampleRate >= HostSide::kMinSampleRate &&
-        sampleRate <= HostSide::kMaxSampleRate)
-        mSampleRate = sampleRate;
+    mSampleRate = sampleRate;
+    mRateRefused.store(false, std::memory_order_release);
 }
 
 void IPlugVST2Effect::SetBlockSize(intptr_t blockSize) {
@@ -81,6 +83,10 @@ void IPlugVST2Effect::SetBlockSize(intptr_t blockSize) {
 bool IPlugVST2Effect::Resume() {
     if (mActive.load(std::memory_order_acquire))
         return true;
+    if (!HostSide::AcceptsSampleRate(mSampleRate)) {
+        mRateRefused.store(true, std::memory_order_release);
+        return false;
+    }
     const int block = mBlockSize > 0 ? mBlockSize : kDefaultBlockSize;
     if (mHost.SetupProcessing(mSampleRate, block) != HostSide::kOk)
         return false;
@@ -98,12 +104,26 @@ void IPlugVST2Effect::Suspend() {
 }
 
 // Some hosts process without ever resuming, or before they do; the plug-in then starts
-// itself, once, as effMainsChanged would.
+// itself, once, as effMainsChanged would. At a refused rate it does not try again until the
+// host gives another rate.
 bool IPlugVST2Effect::StartedForBlock() {
     if (mActive.load(std::memory_order_acquire))
         return true;
+    if (mRateRefused.load(std::memory_order_acquire))
+        return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     return Resume();
+}
+
+template <typename Sample>
+bool IPlugVST2Effect::PassedThrough(Sample** inputs, Sample** outputs, int32_t frames,
+                                    bool accumulate) {
+    if (frames < 0 || StartedForBlock() || !mRateRefused.load(std::memory_order_acquire))
+        return false;
+    const int nOut = UsableChannels(outputs, mChannels);
+    if (frames > 0 && nOut > 0)
+        PassThrough(inputs, outputs, UsableChannels(inputs, mChannels), nOut, frames, accumulate);
+    return true;
 }
 
 // Hosts offer the same count both ways; it must be one of the plug-in's pairings, and it is
@@ -198,6 +218,8 @@ bool IPlugVST2Effect::BeginBlock(HostSide::ProcessData& block, int32_t frames) {
 
 void IPlugVST2Effect::ProcessFloat(float** inputs, float** outputs, int32_t frames,
                                    bool accumulate) {
+    if (PassedThrough(inputs, outputs, frames, accumulate))
+        return;
     HostSide::ProcessData block;
     if (!BeginBlock(block, frames))
         return;
@@ -206,6 +228,8 @@ void IPlugVST2Effect::ProcessFloat(float** inputs, float** outputs, int32_t fram
 }
 
 void IPlugVST2Effect::ProcessDouble(double** inputs, double** outputs, int32_t frames) {
+    if (PassedThrough(inputs, outputs, frames, false))
+        return;
     HostSide::ProcessData block;
     if (!BeginBlock(block, frames))
         return;

@@ -210,8 +210,9 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
     case kEffSetProcessPrecision:
         return 1; // both sample sizes
     case kEffVendorSpecific:
-        return index == kVendorParamQuery ? AnswerParamQuery(static_cast<VendorParamQuery*>(ptr))
-                                          : 0;
+        if (index == kVendorParamQuery)
+            return AnswerParamQuery(static_cast<VendorParamQuery*>(ptr));
+        break;
     case kEffGetInputProperties:
     case kEffGetOutputProperties:
         return PinProperties(opcode == kEffGetInputProperties, index,
@@ -248,6 +249,8 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
     case kEffSetSampleRate:
         SetSampleRate(opt);
         return 0;
+    case kEffVendorSpecific: // kVendorRateRefused, or a question not ours
+        return index == kVendorRateRefused && !HostSide::AcceptsSampleRate(mSampleRate) ? 1 : 0;
     case kEffSetBlockSize:
         SetBlockSize(value);
         return 0;

@@ -100,6 +100,10 @@ private:
     // Starts a block: the host's changes since the last one and its time information. False
     // when there is nothing more to process.
     bool BeginBlock(HostSide::ProcessData& block, int32_t frames);
+    // At a rate the plug-in refuses, the audio goes through unchanged and nothing is measured;
+    // true when the block was handled so.
+    template <typename Sample>
+    bool PassedThrough(Sample** inputs, Sample** outputs, int32_t frames, bool accumulate);
     void ProcessFloat(float** inputs, float** outputs, int32_t frames, bool accumulate);
     void ProcessDouble(double** inputs, double** outputs, int32_t frames);
 
@@ -138,6 +142,9 @@ private:
     int mBlockSize = 0;
     int mChannels = kMaxChannels;
     std::atomic<bool> mActive{false};
+    // The interface cannot refuse a rate: a start at one the plug-in refuses raises this, and
+    // the next rate the host gives clears it.
+    std::atomic<bool> mRateRefused{false};
     // Double buffers for float blocks, sized when processing starts.
     FloatBlocks mFloatBlocks;
     // Host parameter changes waiting for OnParamChange: one flag per parameter, and room

@@ -3,6 +3,7 @@
 #include "framework/graphics/igraphics_win.h"
 #include "framework/ibyte_chunk.h"
 #include "framework/iparam.h"
+#include "framework/pass_through.h"
 #include "vst3/vst3_text.h"
 #include "vst3/vst3_unknown.h"
 #include "vst3/vst3_view.h"
@@ -519,17 +520,6 @@ tresult IPlugVST3Component::process(ProcessData& data) {
         for (int32_t b = 0; b < data.numOutputs; ++b)
             data.outputs[b].silenceFlags = 0;
     return kResultOk;
-}
-
-template <typename Sample>
-void IPlugVST3Component::PassThrough(Sample* const* inputs, Sample* const* outputs, int nIn,
-                                     int nOut, int frames) {
-    for (int c = 0; c < nOut; ++c) {
-        if (c >= nIn)
-            std::fill(outputs[c], outputs[c] + frames, Sample(0));
-        else if (inputs[c] != outputs[c])
-            std::copy(inputs[c], inputs[c] + frames, outputs[c]);
-    }
 }
 
 uint32_t IPlugVST3Component::getTailSamples() { return kNoTail; }

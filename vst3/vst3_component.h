@@ -142,10 +142,6 @@ private:
     bool ValidParam(vst3::ParamID id) const;
     bool Bypassed() const { return mBypass.load(std::memory_order_relaxed) != 0; }
     void SetBypass(double normalized) { mBypass.store(normalized >= 0.5 ? 1 : 0); }
-    // Inputs to outputs unchanged, silence where an output has no input.
-    template <typename Sample>
-    static void PassThrough(Sample* const* inputs, Sample* const* outputs, int nIn, int nOut,
-                            int frames);
     int CollectParameterChanges(vst3::IParameterChanges* changes);
     void RunIdle();
     vst3::IPlugView* MakeView();

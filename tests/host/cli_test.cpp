@@ -461,6 +461,19 @@ TEST_F(CliTest, StatesAndPresetsPassBetweenTheVst2LibraryAndTheBundle) {
     const RunResult range = Run({"measure", file, "--set", "RMS Gain=100", "--plugin", vst2});
     EXPECT_EQ(range.exitCode, 2);
     EXPECT_NE(range.err.find("out of range"), std::string::npos) << range.err;
+    // A rate the plug-in cannot measure at is refused by both, in the same words.
+    for (const double rate : {1e6, 2e6}) {
+        const std::string fast =
+            WriteWav("fast.wav", 2, rate, 0.01, [](int, long) { return 0.25; });
+        const RunResult inBundle = Run({"measure", fast});
+        const RunResult inLibrary = Run({"measure", fast, "--plugin", vst2});
+        EXPECT_EQ(inLibrary.exitCode, 2) << rate;
+        EXPECT_NE(inLibrary.err.find("the plug-in refused the processing set-up of"),
+                  std::string::npos)
+            << inLibrary.err;
+        EXPECT_EQ(inLibrary.err, inBundle.err);
+        EXPECT_TRUE(inLibrary.out.empty()) << inLibrary.out;
+    }
 }
 
 TEST_F(CliTest, InfoOfTheVst2LibraryNamesItsFormatAndChannelConfigurations) {

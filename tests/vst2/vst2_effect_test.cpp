@@ -219,7 +219,8 @@ TEST(Vst2Effect, EveryOpcodeWithNullArgumentsIsAnsweredWithoutHarm) {
         f.Dispatch(opcode);
         f.Dispatch(opcode, 99, 0, nullptr);
     }
-    // Still whole: it processes.
+    // Still whole: at a rate it takes, it processes.
+    f.Dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.f);
     Block<float> block(8);
     f.effect->processReplacing(f.effect, block.inPtrs.data(), block.outPtrs.data(), 8);
     EXPECT_FLOAT_EQ(block.out[0][0], 0.25f);
@@ -427,18 +428,59 @@ INSTANTIATE_TEST_SUITE_P(Orders, Vst2SetUpOrder,
                          ::testing::Values(OrderCase{true, true}, OrderCase{false, true},
                                            OrderCase{true, false}, OrderCase{false, false}));
 
-TEST(Vst2Effect, BadRatesAndBlockSizesAreIgnored) {
+TEST(Vst2Effect, BadBlockSizesAreIgnored) {
     Host host;
     Fixture f(host);
-    f.Dispatch(kEffSetSampleRate, 0, 0, nullptr, std::nanf(""));
-    f.Dispatch(kEffSetSampleRate, 0, 0, nullptr, -1.f);
-    f.Dispatch(kEffSetSampleRate, 0, 0, nullptr, 1e9f);
     f.Dispatch(kEffSetBlockSize, 0, 0);
     f.Dispatch(kEffSetBlockSize, 0, -5);
     f.Dispatch(kEffMainsChanged, 0, 1);
     EXPECT_DOUBLE_EQ(f.plug->GetSampleRate(), 44100.0);
     EXPECT_EQ(f.plug->GetBlockSize(), iplug::IPlugVST2Effect::kDefaultBlockSize);
 }
+
+struct RefusedRateCase {
+    float rate;
+    bool resumed; // or processing without effMainsChanged
+};
+class Vst2RefusedRate : public ::testing::TestWithParam<RefusedRateCase> {};
+
+// The interface cannot refuse a rate. At one the plug-in cannot measure at, it is never set up:
+// every entry passes the audio through untouched until the host gives a rate it takes.
+TEST_P(Vst2RefusedRate, PassesAudioThroughAndProcessesNothingUntilAGoodRate) {
+    Host host;
+    Fixture f(host);
+    f.Dispatch(kEffSetSampleRate, 0, 0, nullptr, GetParam().rate);
+    EXPECT_EQ(f.Dispatch(kEffVendorSpecific, kVendorRateRefused), 1);
+    if (GetParam().resumed)
+        f.Dispatch(kEffMainsChanged, 0, 1);
+    Block<float> b32(16);
+    Block<double> b64(16);
+    f.effect->processReplacing(f.effect, b32.inPtrs.data(), b32.outPtrs.data(), 16);
+    f.effect->processDoubleReplacing(f.effect, b64.inPtrs.data(), b64.outPtrs.data(), 16);
+    for (size_t c = 0; c < 6; ++c) {
+        EXPECT_EQ(b32.out[c], b32.in[c]) << c;
+        EXPECT_EQ(b64.out[c], b64.in[c]) << c;
+    }
+    f.effect->process(f.effect, b32.inPtrs.data(), b32.outPtrs.data(), 16); // adds
+    EXPECT_FLOAT_EQ(b32.out[0][15], 1.f);
+    EXPECT_EQ(f.plug->blocks.load(), 0);
+    EXPECT_EQ(f.plug->GetBlockSize(), 0); // never set up
+
+    f.Dispatch(kEffMainsChanged, 0, 0);
+    f.Resume(48000.f);
+    EXPECT_EQ(f.Dispatch(kEffVendorSpecific, kVendorRateRefused), 0);
+    f.effect->processReplacing(f.effect, b32.inPtrs.data(), b32.outPtrs.data(), 16);
+    EXPECT_FLOAT_EQ(b32.out[0][0], 0.25f);
+    EXPECT_EQ(f.plug->blocks.load(), 1);
+    EXPECT_DOUBLE_EQ(f.plug->GetSampleRate(), 48000.0);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, Vst2RefusedRate,
+                         ::testing::Values(RefusedRateCase{1e6f, true},
+                                           RefusedRateCase{2e6f, false},
+                                           RefusedRateCase{0.5f, true}, RefusedRateCase{0.f, true},
+                                           RefusedRateCase{-1.f, false},
+                                           RefusedRateCase{std::nanf(""), true},
+                                           RefusedRateCase{1e9f, true}));
 
 TEST(Vst2Effect, FloatPathsReplaceOrAddAndLeaveUntouchedChannels) {
     Host host;

@@ -287,6 +287,49 @@ TEST(Vst2Plug, OutputParametersReachTheHostWithTheEditorClosed) {
     EXPECT_GT(outputEdits(), 0);
 }
 
+// At the rates the VST3 set-up refuses, the library measures nothing: the audio passes untouched
+// and every output parameter keeps its "nothing measured" value, with the idle timer running and
+// "WriteAutomationData" on.
+TEST(Vst2Plug, AtARateItRefusesTheAudioPassesAndNothingIsMeasured) {
+    for (const float rate : {1e6f, 2e6f}) {
+        SCOPED_TRACE(rate);
+        Host host;
+        Instance p(host);
+        Host freshHost;
+        const std::vector<float> fresh = Instance(freshHost).Values();
+        p.Dispatch(kEffOpen);
+        p.Dispatch(kEffSetSampleRate, 0, 0, nullptr, rate);
+        p.Dispatch(kEffSetBlockSize, 0, 480);
+        p.Dispatch(kEffMainsChanged, 0, 1);
+        p.SetPlain(kType, 1); // EBU
+        p.SetPlain(kWriteAutomationData, 1);
+        std::vector<std::vector<float>> in(6, std::vector<float>(480));
+        for (auto& channel : in)
+            for (size_t i = 0; i < channel.size(); ++i)
+                channel[i] = 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+        std::array<float*, 6> ins{};
+        for (size_t c = 0; c < 6; ++c)
+            ins[c] = in[c].data();
+        for (int block = 0; block < 30; ++block) {
+            std::vector<std::vector<float>> out(6, std::vector<float>(480, -1.f));
+            std::array<float*, 6> outs{};
+            for (size_t c = 0; c < 6; ++c)
+                outs[c] = out[c].data();
+            p.effect->processReplacing(p.effect, ins.data(), outs.data(), 480);
+            ASSERT_EQ(out, in) << "block " << block;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::vector<float> values = p.Values();
+        for (int i = 0; i < kNumParams; ++i) {
+            if (i != kType && i != kWriteAutomationData) {
+                EXPECT_EQ(values[static_cast<size_t>(i)], fresh[static_cast<size_t>(i)]) << i;
+            }
+        }
+        for (const vst2host::Call& call : host.Calls(kAudioMasterAutomate))
+            EXPECT_TRUE(call.index == kType || call.index == kWriteAutomationData) << call.index;
+    }
+}
+
 class Vst2ChannelCases : public ::testing::TestWithParam<channelcases::Case> {};
 
 // Both replacing entries, in place and with separate outputs (as Ardour processes), with "No

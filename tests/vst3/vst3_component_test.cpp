@@ -258,6 +258,10 @@ TEST(Vst3Component, OutOfOrderCallsGetErrorCodes) {
     EXPECT_EQ(f.Processor()->setupProcessing(bad), kInvalidArgument);
     bad = {kRealtime, kSample32, 64, std::nan("")};
     EXPECT_EQ(f.Processor()->setupProcessing(bad), kInvalidArgument);
+    for (const double rate : {1e6, 2e6}) { // no audio rate: refused
+        bad = {kRealtime, kSample32, 64, rate};
+        EXPECT_EQ(f.Processor()->setupProcessing(bad), kResultFalse);
+    }
 
     SpeakerArrangement three = kSpeakerL | kSpeakerR | kSpeakerC;
     SpeakerArrangement stereo = kStereo;
