@@ -2,9 +2,11 @@
 
 #include "editor/bitmap_frames.h"
 #include "editor/editor_action.h"
+#include "editor/file_message.h"
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/iparam.h"
+#include "framework/os.h"
 
 using namespace iplug::igraphics;
 
@@ -142,12 +144,12 @@ void IBInfoMenuVx::ChooseInMainMenu(int item) {
         SendEditorAction(*this, mUpdateCheckAction);
     } else if (item == p.manual) {
         if (!mDataFolder.empty())
-            OpenURL(FileURL(mDataFolder + "/" + kManualFileName));
+            OpenLocal(mDataFolder + "/" + kManualFileName, false, "Open manual", "The manual");
     } else if (item == p.changelog) {
         OpenURL(mChangelogURL);
     } else if (item == p.dataFolder) {
         if (!mDataFolder.empty())
-            OpenURL(FileURL(mDataFolder));
+            OpenLocal(mDataFolder, true, "Open data folder", "The data folder");
     } else if (item == p.tooltips) {
         if (const iplug::IParam* tooltips = GetHostParam(mTooltipsParam))
             SetParamFromMenu(mTooltipsParam, tooltips->Int() == 1 ? 0.0 : 1.0);
@@ -184,4 +186,28 @@ void IBInfoMenuVx::ApplyFromMenu(int paramIdx, iplug::IParam& param, double valu
 void IBInfoMenuVx::OpenURL(const std::string& url) {
     if (IGraphics* g = GetUI())
         g->OpenURL(url.c_str());
+}
+
+void IBInfoMenuVx::OpenLocal(const std::string& path, bool folder, const char* caption,
+                             const char* what) {
+    IGraphics* g = GetUI();
+    if (!g)
+        return;
+    const std::string name = what;
+    if (folder ? !iplug::os::IsFolder(path) : !iplug::os::IsRegularFile(path)) {
+        ShowFileMessage(*g, caption, path,
+                        name + " was not found: there is no " + (folder ? "folder" : "file") +
+                            " of that name.");
+        return;
+    }
+    // The message comes from the graphics context, which outlives its openers; this control
+    // may not.
+    const bool started = g->OpenURL(FileURL(path).c_str(), [g, path, caption, name](int exitCode) {
+        ShowFileMessage(*g, caption, path,
+                        name + " could not be opened: xdg-open ended with exit code " +
+                            std::to_string(exitCode) + ".");
+    });
+    if (!started)
+        ShowFileMessage(*g, caption, path,
+                        name + " could not be opened: the desktop's opener (xdg-open) is missing.");
 }

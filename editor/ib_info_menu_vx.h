@@ -13,7 +13,8 @@ class IParam;
 // current values each time: the about box, the manual, the changelog page, the version
 // check, the data folder, the tooltips switch, the GUI scale commands and one submenu per
 // two-state setting and per editor-only parameter. The about box, the version check and the
-// scale commands go to the plug-in as editor actions; pages and folders open at once.
+// scale commands go to the plug-in as editor actions; pages and folders open at once, and a
+// missing manual or folder, or an opener that fails, is shown in the message box.
 class IBInfoMenuVx : public iplug::igraphics::IControl, public iplug::igraphics::IBitmapBase {
 public:
     // The manual's file name in the data folder.
@@ -49,6 +50,9 @@ private:
     iplug::IParam* GetHostParam(int paramIdx) const;
     void ApplyFromMenu(int paramIdx, iplug::IParam& param, double value);
     void OpenURL(const std::string& url);
+    // Opens a file or folder of the data folder with the desktop's opener; when it is missing
+    // or the opener fails, the message box says so, naming what and where.
+    void OpenLocal(const std::string& path, bool folder, const char* caption, const char* what);
     void ChooseInMainMenu(int item);
 
     std::string mChangelogURL;

@@ -119,13 +119,11 @@ void IBPresetMenuVx::OnPopupMenuSelection(IPopupMenu* menu, int) {
     const int item = menu->GetChosenItemIdx();
     if (menu == &mMenu) {
         if (item == mPositions.load) {
-            ChooseFile(EFileAction::Open);
-            SendEditorAction(*this, mLoadAction);
+            ChooseFile(EFileAction::Open, mLoadAction);
         } else if (item == mPositions.reset) {
             mPresets.RestoreDefaultPreset();
         } else if (item == mPositions.save) {
-            ChooseFile(EFileAction::Save);
-            SendEditorAction(*this, mSaveAction);
+            ChooseFile(EFileAction::Save, mSaveAction);
         } else if (item == mPositions.saveDefault) {
             SendEditorAction(*this, mSaveDefaultAction);
         }
@@ -139,9 +137,20 @@ void IBPresetMenuVx::OnPopupMenuSelection(IPopupMenu* menu, int) {
     SetDirty(false);
 }
 
-void IBPresetMenuVx::ChooseFile(EFileAction action) {
-    // A cancelled dialog leaves the path empty, and the plug-in then does nothing.
-    mChosenFilePath.clear();
-    if (IGraphics* g = GetUI())
-        g->PromptForFile(mChosenFilePath, mDialogFolder, action, mExtension.c_str());
+void IBPresetMenuVx::ChooseFile(EFileAction action, int editorAction) {
+    IGraphics* g = GetUI();
+    if (!g)
+        return;
+    // The answer arrives at a later frame; while one dialog is open, the next click on load or
+    // save does nothing. The graphics context ends the dialog before it deletes this control.
+    g->PromptForFile(action, mDialogFolder, mExtension.c_str(),
+                     [this, editorAction](const std::string& path) {
+                         // A cancelled dialog leaves the path empty, and the plug-in then does
+                         // nothing.
+                         mChosenFilePath = path;
+                         if (const size_t slash = path.rfind('/'); slash != std::string::npos)
+                             mDialogFolder = path.substr(0, slash);
+                         SendEditorAction(*this, editorAction);
+                         SetDirty(false);
+                     });
 }

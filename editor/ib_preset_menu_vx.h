@@ -34,7 +34,8 @@ public:
     // Builds the menu from the preset lists and opens it below the strip.
     void BuildMenu();
 
-    // The full path chosen in the last file dialog; empty when it was cancelled.
+    // The full path chosen in the last file dialog that has answered; empty when it was
+    // cancelled.
     const std::string& GetChosenFilePath() const { return mChosenFilePath; }
     const std::string& GetDialogFolder() const { return mDialogFolder; }
     int GetFactoryIndex() const { return mFactoryIdx; }
@@ -47,7 +48,8 @@ private:
         int load = -1, reset = -1, save = -1, saveDefault = -1;
     };
 
-    void ChooseFile(iplug::igraphics::EFileAction action);
+    // Opens the file dialog; its answer becomes the chosen path and sends the action.
+    void ChooseFile(iplug::igraphics::EFileAction action, int editorAction);
 
     IPresetMenuHost& mPresets;
     std::string mDialogFolder;

@@ -6,18 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace iplug::os {
 
@@ -56,6 +51,11 @@ bool PathExists(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool CreateFolder(const std::string& path) {
@@ -253,117 +253,53 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return data;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes) {
-    if (path.empty())
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes,
+                                           std::string* whyNot) {
+    const auto fail = [whyNot](std::string why) -> std::optional<std::string> {
+        if (whyNot)
+            *whyNot = std::move(why);
         return std::nullopt;
+    };
+    if (path.empty())
+        return fail("has no name");
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
+    std::string why;
     std::optional<std::string> result;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<uintmax_t>(st.st_size) <= maxBytes) {
+    if (fstat(fd, &st) != 0) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+    } else if (st.st_size < 0 || static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        why = "is larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
         std::string data;
         data.reserve(static_cast<size_t>(st.st_size));
         char buffer[65536];
-        bool ok = true;
-        while (ok) {
+        while (why.empty()) {
             const ssize_t got = read(fd, buffer, sizeof buffer);
             if (got == 0)
                 break;
             if (got < 0) {
-                ok = errno == EINTR;
+                if (errno != EINTR)
+                    why = std::string("cannot be read (") + std::strerror(errno) + ")";
                 continue;
             }
             // The file may have grown since fstat.
-            ok = static_cast<size_t>(got) <= maxBytes - data.size();
-            if (ok)
+            if (static_cast<size_t>(got) > maxBytes - data.size())
+                why = "is larger than " + std::to_string(maxBytes) + " bytes";
+            else
                 data.append(buffer, static_cast<size_t>(got));
         }
-        if (ok)
+        if (why.empty())
             result = std::move(data);
     }
     close(fd);
-    return result;
-}
-
-namespace {
-
-std::mutex gChildrenMutex;
-std::vector<pid_t> gChildren;
-
-void ReapFinishedChildren() {
-    std::lock_guard<std::mutex> lock(gChildrenMutex);
-    std::erase_if(gChildren, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
-struct ArgVector {
-    std::vector<std::string> storage;
-    std::vector<char*> pointers;
-    explicit ArgVector(const std::vector<std::string>& argv) : storage(argv) {
-        for (auto& s : storage)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-    }
-};
-
-// posix_spawnp forks and executes in one step, which is safe in a threaded host.
-bool Spawn(const std::vector<std::string>& argv, int stdoutFd, pid_t& pid) {
-    if (argv.empty() || argv[0].empty())
-        return false;
-    ArgVector args(argv);
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return false;
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    const int rc =
-        posix_spawnp(&pid, args.pointers[0], &actions, nullptr, args.pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
-}
-
-} // namespace
-
-bool SpawnDetached(const std::vector<std::string>& argv) {
-    ReapFinishedChildren();
-    pid_t pid = 0;
-    if (!Spawn(argv, -1, pid))
-        return false;
-    std::lock_guard<std::mutex> lock(gChildrenMutex);
-    gChildren.push_back(pid);
-    return true;
-}
-
-ProcessResult RunAndCapture(const std::vector<std::string>& argv) {
-    ReapFinishedChildren();
-    ProcessResult result;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return result;
-    pid_t pid = 0;
-    if (!Spawn(argv, fds[1], pid)) {
-        close(fds[0]);
-        close(fds[1]);
-        return result;
-    }
-    close(fds[1]);
-    result.started = true;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got > 0)
-            result.output.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || errno != EINTR)
-            break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return result ? result : fail(why);
 }
 
 } // namespace iplug::os

@@ -1,8 +1,8 @@
 #pragma once
 
 // Operating-system services: per-user folders, folder creation and listing, text encodings,
-// file reads and launching helper programs (files written whole or not at all are in
-// output_file.h). Every path is UTF-8 and uses "/" as separator.
+// and file reads (files written whole or not at all are in output_file.h, helper programs are
+// launched by child_process.h). Every path is UTF-8 and uses "/" as separator.
 
 #include <optional>
 #include <string>
@@ -19,6 +19,7 @@ std::string UserDataFolder();
 // True when something (folder, file, link target) exists at the path.
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
+bool IsRegularFile(const std::string& path);
 
 // Creates the last level of the path with the default permissions; the parent must exist.
 // True when the folder was created.
@@ -51,23 +52,9 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Reads a whole regular file of at most maxBytes. The file is opened without waiting (a FIFO
 // with no writer would block the open for good) and checked on the opened descriptor, so a
 // FIFO, a device, a folder, a link to one of them, a larger file or a read error all give no
-// result.
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes);
-
-// Starts a program with an argument vector (argv[0] is looked up in $PATH; no shell is
-// involved, so no argument is ever interpreted). Standard input is /dev/null.
-// Returns without waiting; the finished child is reaped by a later call. False when the
-// program could not be started.
-bool SpawnDetached(const std::vector<std::string>& argv);
-
-struct ProcessResult {
-    bool started = false; // the program could be started
-    int exitCode = -1;    // its exit status, -1 when it ended by a signal
-    std::string output;   // everything it wrote to standard output
-};
-
-// Runs a program as SpawnDetached does, waits for it and collects its standard output
-// (used for dialog programs that print the chosen file).
-ProcessResult RunAndCapture(const std::vector<std::string>& argv);
+// result; whyNot (when given) then says why, as a phrase that follows "the file" ("is a
+// folder", "cannot be opened (No such file or directory)").
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes,
+                                           std::string* whyNot = nullptr);
 
 } // namespace iplug::os

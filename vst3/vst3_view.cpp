@@ -36,6 +36,9 @@ IPlugVST3View::IPlugVST3View(IPlugVST3Component& owner, std::unique_ptr<igraphic
     // failed: the run loop stops watching the connection before it is closed, and the
     // plug-in hears that its editor is gone. The host may attach the view again.
     mUI->SetFailureListener([this] { Detach(); });
+    // A file dialog's answer is taken as soon as its pipe is readable; the view's frames take
+    // it too, for a run loop that does not report the pipe's end.
+    mUI->SetFileDialogListener([this](int fd) { WatchDialogPipe(fd); });
 }
 
 void IPlugVST3View::ResizeFrame(int width, int height) {
@@ -131,6 +134,30 @@ void IPlugVST3View::Pump() {
     const int fd = mUI->GetConnectionFd();
     mFdRegistered = fd >= 0 && mRunLoop->registerEventHandler(static_cast<IEventHandler*>(this),
                                                               fd) == kResultOk;
+    WatchDialogPipe(mUI->GetFileDialogFd());
+}
+
+void IPlugVST3View::WatchDialogPipe(int fd) {
+    if (mRunLoop == nullptr)
+        return;
+    if (mDialogPipeRegistered)
+        mRunLoop->unregisterEventHandler(&mDialogPipe);
+    mDialogPipeRegistered =
+        fd >= 0 && mRunLoop->registerEventHandler(&mDialogPipe, fd) == kResultOk;
+}
+
+tresult IPlugVST3View::DialogPipe::queryInterface(const TUID iid, void** obj) {
+    return vst3unknown::Answer(*this, iid, obj, [this](const TUID id) -> void* {
+        if (UidEquals(id, FUnknown::kIid.bytes) || UidEquals(id, IEventHandler::kIid.bytes))
+            return static_cast<IEventHandler*>(this);
+        return nullptr;
+    });
+}
+
+void IPlugVST3View::DialogPipe::onFDIsSet(FileDescriptor /*fd*/) {
+    Vst3ControllerLock::Scope lock(mView.mOwner.mControllerLock);
+    if (mView.mAttached)
+        mView.mUI->PollChildren();
 }
 
 void IPlugVST3View::Detach() {
@@ -139,11 +166,14 @@ void IPlugVST3View::Detach() {
             mRunLoop->unregisterTimer(static_cast<ITimerHandler*>(this));
         if (mFdRegistered)
             mRunLoop->unregisterEventHandler(static_cast<IEventHandler*>(this));
+        if (mDialogPipeRegistered)
+            mRunLoop->unregisterEventHandler(&mDialogPipe);
         mRunLoop->release();
         mRunLoop = nullptr;
     }
     mTimerRegistered = false;
     mFdRegistered = false;
+    mDialogPipeRegistered = false;
     if (mAttached) {
         mOwner.mHost.CloseEditor();
         mUI->CloseWindow();

@@ -60,11 +60,25 @@ public:
     bool IsAttached() const { return mAttached; }
 
 private:
+    // The open file dialog's pipe as a run-loop event handler of its own (the view's handler
+    // serves the X11 connection, and a run loop keeps one descriptor per handler). Its
+    // references are the view's.
+    struct DialogPipe final : vst3::IEventHandler {
+        explicit DialogPipe(IPlugVST3View& view) : mView(view) {}
+        vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+        uint32_t addRef() override { return mView.addRef(); }
+        uint32_t release() override { return mView.release(); }
+        void onFDIsSet(vst3::FileDescriptor fd) override;
+        IPlugVST3View& mView;
+    };
+
     vst3::ViewRect CurrentRect() const;
     // Asks the host's frame for the editor's new size (not under the controller lock).
     void ResizeFrame(int width, int height);
     void Pump();
     void Detach();
+    // Registers the dialog's pipe with the run loop (fd >= 0) or takes it off (-1).
+    void WatchDialogPipe(int fd);
 
     std::atomic<uint32_t> mRefCount{1};
     IPlugVST3Component& mOwner;
@@ -74,6 +88,8 @@ private:
     bool mAttached = false;
     bool mTimerRegistered = false;
     bool mFdRegistered = false;
+    DialogPipe mDialogPipe{*this};
+    bool mDialogPipeRegistered = false;
 };
 
 } // namespace iplug

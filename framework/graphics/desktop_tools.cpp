@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/os.h"
 
@@ -63,22 +64,17 @@ std::vector<std::string> FileDialogArgs(const std::string& program, EFileAction 
     return args;
 }
 
-std::string RunFileDialog(EFileAction action, const std::string& folder, const std::string& ext) {
+std::string FindDialogProgram() {
     std::string program = FindProgram("zenity");
-    if (program.empty())
-        program = FindProgram("kdialog");
-    if (program.empty())
-        return {};
-    const iplug::os::ProcessResult result =
-        iplug::os::RunAndCapture(FileDialogArgs(program, action, folder, ext));
-    if (!result.started || result.exitCode != 0)
-        return {};
-    std::string chosen = result.output;
-    while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r'))
-        chosen.pop_back();
-    // Only the first line counts; a dialog prints one path.
+    return program.empty() ? FindProgram("kdialog") : program;
+}
+
+std::string ChosenPath(const std::string& output, EFileAction action, const std::string& ext) {
+    std::string chosen = output;
     if (const size_t nl = chosen.find('\n'); nl != std::string::npos)
         chosen.resize(nl);
+    if (!chosen.empty() && chosen.back() == '\r')
+        chosen.pop_back();
     if (chosen.empty())
         return {};
     if (action == EFileAction::Save && !ext.empty()) {
@@ -105,11 +101,7 @@ bool HasNetworkConnection() {
     return connected;
 }
 
-bool OpenWithDesktop(const std::string& urlOrPath) {
-    if (urlOrPath.empty())
-        return false;
-    return iplug::os::SpawnDetached({"xdg-open", urlOrPath});
-}
+bool IsFileURL(const char* url) { return url != nullptr && std::strncmp(url, "file://", 7) == 0; }
 
 std::string FileURL(const std::string& absolutePath) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,8 +1,8 @@
 #pragma once
 
-// The desktop programs behind the editor's file dialogs and URL opening. Every program runs
-// with an argument vector (never through a shell), so no file name or address is ever
-// interpreted as a command.
+// The desktop programs behind the editor's file dialogs and URL opening, which the graphics
+// context runs as child processes (child_process.h): with an argument vector, never through a
+// shell, so no file name or address is ever interpreted as a command.
 
 #include <string>
 #include <vector>
@@ -19,18 +19,19 @@ std::string FindProgram(const char* name);
 std::vector<std::string> FileDialogArgs(const std::string& program, EFileAction action,
                                         const std::string& folder, const std::string& ext);
 
-// Runs the first dialog program found (zenity, then kdialog). The chosen path, or empty when
-// the dialog was cancelled or no dialog program exists. A saved file gets the extension when
-// the chosen name has none.
-std::string RunFileDialog(EFileAction action, const std::string& folder, const std::string& ext);
+// The dialog program to run: zenity, else kdialog; empty when neither is in $PATH.
+std::string FindDialogProgram();
+
+// The path in a dialog program's output, empty when the dialog was cancelled: its first line
+// (a dialog prints one path). A saved file gets the extension when the chosen name has none.
+std::string ChosenPath(const std::string& output, EFileAction action, const std::string& ext);
 
 // True when a network interface other than loopback is up, running and has an address: the
 // stand-in for asking the system whether it is connected to the internet.
 bool HasNetworkConnection();
 
-// Opens a web address or a folder with xdg-open. False when xdg-open cannot be started. The
-// graphics context tests the connection first (IGraphics::OpenURL).
-bool OpenWithDesktop(const std::string& urlOrPath);
+// True for a "file://" address, which the opener shows without a network.
+bool IsFileURL(const char* url);
 
 // The file URL of an absolute path: "file://" and the path with every byte other than
 // letters, digits, "-._~" and "/" written as %XX, so blanks and "%" in folder names survive.

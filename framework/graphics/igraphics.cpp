@@ -79,6 +79,9 @@ void IGraphics::AttachCornerResizer(ICornerResizerControl* control, EUIResizerMo
 void IGraphics::AttachPopupMenuControl(const IText& text, const IRECT&) { mPopupText = text; }
 
 void IGraphics::RemoveAllControls() {
+    // The dialog's completion and an opener's report may belong to a control.
+    CloseFileDialog();
+    ReleaseOpeners();
     mPopup = PopupState();
     mEntry = EntryState();
     mMsgBox = MsgBoxState();
@@ -456,6 +459,7 @@ IRECT IGraphics::DrawDirty() {
 
 void IGraphics::OnFrame() {
     ApplyParkedValues();
+    PollChildren();
     if (mTooltipsEnabled && mMouseOverControl && !mMouseCapture && !IsPopupMenuOpen() &&
         !IsTextEntryOpen() && !mMsgBox.open && mShownTooltip.empty() &&
         *mMouseOverControl->GetTooltip()) {

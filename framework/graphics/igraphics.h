@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/child_process.h"
 #include "framework/editor_delegate.h"
 #include "framework/graphics/icontrol.h"
 #include "framework/graphics/igraphics_structs.h"
@@ -190,14 +191,32 @@ public:
     bool IsMessageBoxOpen() const { return mMsgBox.open; }
     const std::string& GetMessageBoxText() const { return mMsgBox.text; }
     const std::string& GetMessageBoxCaption() const { return mMsgBox.caption; }
-    // Blocks until the user picks a file (zenity or kdialog). fileName gets the full path
-    // (empty when cancelled or no dialog program exists); path is the start folder and gets
-    // the chosen file's folder.
-    virtual void PromptForFile(std::string& fileName, std::string& path, EFileAction action,
-                               const char* ext);
-    // Tests for a network connection, then opens a web address or a folder with the
-    // desktop's opener. False (and nothing shown) when not connected or it cannot run.
-    virtual bool OpenURL(const char* url);
+    // Opens a file dialog (zenity, else kdialog) as a program of its own and returns at once,
+    // so the editor and the host go on drawing while it is open. The chosen path (empty when
+    // the dialog was cancelled) reaches the completion on the editor's thread at a later frame
+    // (PollChildren); when no dialog program exists, at once with an empty path. The dialog
+    // starts in `folder`. False, and nothing else happens, while another dialog is open.
+    bool PromptForFile(EFileAction action, const std::string& folder, const char* ext,
+                       std::function<void(const std::string& path)> completion);
+    bool IsFileDialogOpen() const { return mFileDialog.child.Running(); }
+    // The pipe on which the open dialog's answer arrives, -1 while none is open. The listener
+    // hears the pipe when a dialog opens and -1 when it ends, so that a host's run loop can
+    // watch it and call PollChildren as soon as the answer arrives.
+    int GetFileDialogFd() const { return mFileDialog.child.OutputFd(); }
+    void SetFileDialogListener(std::function<void(int fd)> f) { mDialogListener = std::move(f); }
+    // Ends an open dialog and the programs it started, without an answer (the editor closes).
+    void CloseFileDialog();
+    // Opens a web address, or a file address ("file://"), with the desktop's opener
+    // (xdg-open). A web address needs a network connection, which is tested first; a local
+    // file or folder does not. False when not connected or the opener cannot be started. When
+    // the opener later ends with a failure, onFailure (when given) gets its exit status at a
+    // frame.
+    virtual bool OpenURL(const char* url, std::function<void(int exitCode)> onFailure = nullptr);
+    // Takes the open dialog's answer and the openers' results that have arrived; every frame
+    // calls it.
+    void PollChildren();
+    // Lets the openers that still run go on without the editor (the editor closes).
+    void ReleaseOpeners();
 
     iplug::IEditorDelegate* GetDelegate() const { return mDelegate; }
 
@@ -235,6 +254,16 @@ private:
         IText style;
         IRECT bounds;
         std::string text;
+    };
+    struct FileDialogState {
+        iplug::os::ChildProcess child;
+        EFileAction action = EFileAction::Open;
+        std::string ext;
+        std::function<void(const std::string&)> completion;
+    };
+    struct Opener {
+        std::unique_ptr<iplug::os::ChildProcess> child;
+        std::function<void(int)> onFailure;
     };
     struct MsgBoxState {
         bool open = false;
@@ -306,6 +335,9 @@ private:
     PopupState mPopup;
     EntryState mEntry;
     MsgBoxState mMsgBox;
+    FileDialogState mFileDialog;
+    std::function<void(int)> mDialogListener;
+    std::vector<Opener> mOpeners;
     IPopupMenu mPromptMenu; // the value prompt's list of display texts
 
     std::map<std::string, std::unique_ptr<FontRecord>> mFonts;

@@ -295,7 +295,7 @@ void IGraphics::PromptUserInput(IControl& control, const IRECT& bounds, int valI
 }
 
 // ---------------------------------------------------------------------------------------------
-// Message box, file dialogs, URLs
+// Message box
 
 void IGraphics::ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
                                std::function<void(EMsgBoxResult)> completion) {
@@ -380,19 +380,6 @@ void IGraphics::DrawOverlays() {
     DrawTooltip();
     if (mMsgBox.open)
         DrawMessageBox();
-}
-
-void IGraphics::PromptForFile(std::string& fileName, std::string& path, EFileAction action,
-                              const char* ext) {
-    fileName = RunFileDialog(action, path, ext ? ext : "");
-    if (const size_t slash = fileName.rfind('/'); slash != std::string::npos)
-        path = fileName.substr(0, slash);
-}
-
-bool IGraphics::IsConnected() const { return HasNetworkConnection(); }
-
-bool IGraphics::OpenURL(const char* url) {
-    return url && *url && IsConnected() && OpenWithDesktop(url);
 }
 
 } // namespace iplug::igraphics

@@ -123,6 +123,9 @@ bool IGraphicsWin::OpenWindow(void* parent) {
 }
 
 void IGraphicsWin::CloseWindow() {
+    // A dialog belongs to the editor and ends with it; a viewer that an opener started runs on.
+    CloseFileDialog();
+    ReleaseOpeners();
     Impl& p = *mImpl;
     if (!p.display)
         return;

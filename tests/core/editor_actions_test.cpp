@@ -1,7 +1,9 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,15 @@ struct EditorFixture : ::testing::Test {
             ASSERT_TRUE(ui.GetPopupItemBounds(1, subItem, row));
         }
         Click(row.MW(), row.MH());
+        AwaitFileDialog();
+    }
+    // Takes the open file dialog's answer as the editor's frames do.
+    void AwaitFileDialog() {
+        for (int waited = 0; ui.IsFileDialogOpen() && waited < 20000; waited += 5) {
+            ui.PollChildren();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(ui.IsFileDialogOpen()) << "the dialog never answered";
     }
     // The file dialog answers with the path.
     void DialogAnswers(const std::string& path) { tools.Add("zenity", path); }

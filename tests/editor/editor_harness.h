@@ -5,9 +5,11 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,17 @@ struct Harness {
             g.OnKeyDown({IKeyPress::kText, std::string(1, *c)});
     }
     void Key(IKeyPress::EKey key) { g.OnKeyDown({key, ""}); }
+    // Takes the results of the desktop programs as the frames do, until the open file dialog
+    // has answered; false when it has not within the time.
+    bool AwaitFileDialog(double seconds = 20.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (g.IsFileDialogOpen() && std::chrono::steady_clock::now() < end) {
+            g.PollChildren();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        g.PollChildren();
+        return !g.IsFileDialogOpen();
+    }
     // Empties the open text entry, then types the text.
     void Retype(const char* text) {
         while (!g.GetTextEntryText().empty())

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -197,7 +200,6 @@ struct DialogCase {
     const char* printed; // what the dialog program prints
     EFileAction action;
     const char* file;
-    const char* folder;
     const char* args; // the arguments it was given, one per line
 };
 
@@ -209,10 +211,11 @@ TEST_P(FileDialogTest, RunsTheToolWithAnArgumentVectorAndReturnsThePath) {
     tools.Add(c.tool, c.printed);
     tools.UseOnly();
     Harness h;
-    std::string file, folder = "/home/u/Nivolux5nogpu";
-    h.g.PromptForFile(file, folder, c.action, "nxp");
-    EXPECT_EQ(file, c.file);
-    EXPECT_EQ(folder, c.folder);
+    std::vector<std::string> answers;
+    EXPECT_TRUE(h.g.PromptForFile(c.action, "/home/u/Nivolux5nogpu", "nxp",
+                                  [&](const std::string& path) { answers.push_back(path); }));
+    ASSERT_TRUE(h.AwaitFileDialog());
+    EXPECT_EQ(answers, std::vector<std::string>{c.file});
     EXPECT_EQ(tools.Args(c.tool), c.args);
 }
 
@@ -220,20 +223,72 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, FileDialogTest,
     ::testing::Values(
         DialogCase{"zenity", "/tmp/my presets/a;b $(x).nxp", EFileAction::Open,
-                   "/tmp/my presets/a;b $(x).nxp", "/tmp/my presets",
+                   "/tmp/my presets/a;b $(x).nxp",
                    "--file-selection\n--filename=/home/u/Nivolux5nogpu/\n--file-filter=*.nxp\n"},
         // Saving adds the extension; kdialog serves when zenity is missing.
-        DialogCase{"kdialog", "/tmp/new preset", EFileAction::Save, "/tmp/new preset.nxp", "/tmp",
+        DialogCase{"kdialog", "/tmp/new preset", EFileAction::Save, "/tmp/new preset.nxp",
                    "--getsavefilename\n/home/u/Nivolux5nogpu/\n*.nxp\n"}));
 
-TEST(FileDialog, WithoutADialogProgramNothingHappens) {
+TEST(FileDialog, CancelledOrMissingDialogAnswersAnEmptyPath) {
     FakeTools tools;
     tools.UseOnly();
     Harness h;
-    std::string file = "old", folder = "/data";
-    h.g.PromptForFile(file, folder, EFileAction::Open, "nxp");
-    EXPECT_EQ(file, "");
-    EXPECT_EQ(folder, "/data");
+    std::vector<std::string> answers;
+    const auto answer = [&](const std::string& path) { answers.push_back(path); };
+    // Without a dialog program the answer comes at once.
+    EXPECT_TRUE(h.g.PromptForFile(EFileAction::Open, "/data", "nxp", answer));
+    EXPECT_EQ(answers, std::vector<std::string>{""});
+    // A cancelled dialog exits with 1 and may still print something.
+    tools.Add("zenity", "/tmp/half.nxp", 0.0, 1);
+    EXPECT_TRUE(h.g.PromptForFile(EFileAction::Open, "/data", "nxp", answer));
+    ASSERT_TRUE(h.AwaitFileDialog());
+    EXPECT_EQ(answers, (std::vector<std::string>{"", ""}));
+}
+
+// The dialog is open for a while, as on a screen: the caller goes on, a second dialog is
+// refused, and closing the editor ends the dialog with everything it started and reaps it.
+TEST(FileDialog, OpenDialogHoldsNothingUpAndEndsWithTheEditor) {
+    FakeTools tools;
+    tools.Add("zenity", "/tmp/late.nxp", 30.0);
+    tools.UseOnly();
+    std::vector<std::string> answers;
+    int dialogPid = 0, sleepPid = 0;
+    {
+        Harness h;
+        std::vector<int> fds;
+        h.g.SetFileDialogListener([&](int fd) { fds.push_back(fd); });
+        EXPECT_TRUE(h.g.PromptForFile(EFileAction::Open, "/data", "nxp",
+                                      [&](const std::string& path) { answers.push_back(path); }));
+        EXPECT_TRUE(h.g.IsFileDialogOpen());
+        ASSERT_EQ(fds.size(), 1u);
+        EXPECT_GE(fds[0], 0);
+        EXPECT_EQ(h.g.GetFileDialogFd(), fds[0]);
+        EXPECT_FALSE(h.g.PromptForFile(EFileAction::Save, "/data", "nxp", nullptr));
+        dialogPid = tools.Pid("zenity");
+        sleepPid = tools.Pid("zenity.sleep");
+        ASSERT_GT(dialogPid, 0);
+        ASSERT_GT(sleepPid, 0);
+        h.g.PollChildren();
+        EXPECT_TRUE(h.g.IsFileDialogOpen());
+        EXPECT_EQ(tools.Runs("zenity"), 1);
+        // The editor closes with the dialog open.
+        h.g.RemoveAllControls();
+        EXPECT_FALSE(h.g.IsFileDialogOpen());
+        EXPECT_EQ(fds.back(), -1);
+    }
+    EXPECT_TRUE(answers.empty());
+    // Reaped: no process and no zombie of ours is left; its sleep has ended too (an orphan that
+    // ended waits for the system to reap it).
+    EXPECT_EQ(ProcessState(dialogPid), 0);
+    errno = 0;
+    EXPECT_EQ(waitpid(dialogPid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    for (int waited = 0;
+         waited < 5000 && ProcessState(sleepPid) != 0 && ProcessState(sleepPid) != 'Z';
+         waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const char sleepState = ProcessState(sleepPid);
+    EXPECT_TRUE(sleepState == 0 || sleepState == 'Z') << sleepState;
 }
 
 TEST(OpenURL, PassesTheAddressAsOneArgumentToXdgOpenWhenConnected) {

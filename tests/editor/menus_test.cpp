@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/ib_info_menu_vx.h"
@@ -218,40 +222,112 @@ TEST_F(InfoMenuFixture, FixedScaleSetsTheEditorOnlyParameterThenSendsItsAction) 
     EXPECT_TRUE(h.delegate.sent.empty()); // not a host parameter: the host hears nothing
 }
 
-struct PageCase {
-    int position;
-    const char* dataFolder;
-    const char* opened; // xdg-open's argument, empty when nothing opens
+// A data folder with a blank in its name, holding the manual.
+struct PageFixture : InfoMenuFixture {
+    PageFixture() {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/Nivolux5nogpu manual.pdf") << "%PDF";
+    }
+    ~PageFixture() override { std::filesystem::remove_all(tools.dir + "/data"); }
+    const std::string folder = tools.dir + "/data/my presets";
 };
 
-class InfoMenuPageTest : public InfoMenuFixture, public ::testing::WithParamInterface<PageCase> {};
+struct PageCase {
+    int position;
+    bool withDataFolder;
+    const char* opened; // xdg-open's argument after the data folder's URL, or a whole address;
+                        // empty when nothing opens
+};
+
+class InfoMenuPageTest : public PageFixture, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(InfoMenuPageTest, OpensThePageOrFolderWithXdgOpen) {
-    Attach(GetParam().dataFolder);
+    Attach(GetParam().withDataFolder ? folder : "");
     h.Click(10, 10);
     Pick(h, GetParam().position);
-    const std::string expected = *GetParam().opened ? std::string(GetParam().opened) + "\n" : "";
-    EXPECT_EQ(tools.Args("xdg-open", *GetParam().opened ? 3000 : 0), expected);
+    const std::string opened = GetParam().opened;
+    const std::string expected = opened.empty()     ? ""
+                                 : opened[0] == 'h' ? opened + "\n"
+                                                    : FileURL(folder) + opened + "\n";
+    EXPECT_EQ(tools.Args("xdg-open", opened.empty() ? 0 : 3000), expected);
     EXPECT_TRUE(h.delegate.actions.empty());
+    EXPECT_FALSE(h.g.IsMessageBoxOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, InfoMenuPageTest,
-    ::testing::Values(PageCase{4, "/data/my presets",
-                               "file:///data/my%20presets/Nivolux5nogpu%20manual.pdf"},
-                      PageCase{8, "/data/my presets", "file:///data/my%20presets"},
-                      PageCase{5, "/data/my presets", "https://site.example/products/nivolux"},
+    ::testing::Values(PageCase{4, true, "/Nivolux5nogpu%20manual.pdf"},
+                      PageCase{5, true, "https://site.example/products/nivolux"},
                       // Without a data folder there is no manual and no folder to open.
-                      PageCase{4, "", ""}, PageCase{8, "", ""}));
+                      PageCase{4, false, ""}, PageCase{8, false, ""}));
 
-TEST_F(InfoMenuFixture, WithoutAConnectionNothingOpens) {
-    h.g.network = TestGraphics::Network::Down;
-    Attach();
-    for (int position : {4, 5, 8}) {
-        h.Click(10, 10);
-        Pick(h, position);
+TEST_F(PageFixture, DataFolderOpensAsAFileAddress) {
+    Attach(folder);
+    h.Click(10, 10);
+    Pick(h, 8);
+    EXPECT_EQ(tools.Args("xdg-open", 3000), FileURL(folder) + "\n");
+}
+
+struct FailedPageCase {
+    const char* label;
+    int position;
+    const char* missing; // removed first: "manual", "folder" or nothing
+    int openerExit;      // -1: no xdg-open at all
+    const char* caption;
+    const char* says;
+};
+
+class InfoMenuFailedPageTest : public PageFixture,
+                               public ::testing::WithParamInterface<FailedPageCase> {};
+
+// A manual or folder that is not there, or an opener that is missing or fails, is not
+// silence: the message box names what and where.
+TEST_P(InfoMenuFailedPageTest, ShowsTheMessageBoxNamingWhatIsMissing) {
+    const FailedPageCase& c = GetParam();
+    if (c.missing == std::string("manual"))
+        std::filesystem::remove(folder + "/Nivolux5nogpu manual.pdf");
+    else if (c.missing == std::string("folder"))
+        std::filesystem::remove_all(folder);
+    if (c.openerExit < 0)
+        std::filesystem::remove(tools.dir + "/xdg-open");
+    else
+        tools.Add("xdg-open", "", 0.0, c.openerExit);
+    Attach(folder);
+    h.Click(10, 10);
+    Pick(h, c.position);
+    for (int waited = 0; !h.g.IsMessageBoxOpen() && waited < 10000; waited += 5) {
+        h.g.PollChildren();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(tools.Args("xdg-open"), "");
+    ASSERT_TRUE(h.g.IsMessageBoxOpen());
+    EXPECT_EQ(h.g.GetMessageBoxCaption(), c.caption);
+    const std::string text = h.g.GetMessageBoxText();
+    const std::string path = c.position == 4 ? folder + "/Nivolux5nogpu manual.pdf" : folder;
+    EXPECT_EQ(text.rfind(path + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, InfoMenuFailedPageTest,
+    ::testing::Values(FailedPageCase{"NoManual", 4, "manual", 0, "Open manual",
+                                     "The manual was not found"},
+                      FailedPageCase{"NoFolder", 8, "folder", 0, "Open data folder",
+                                     "The data folder was not found"},
+                      FailedPageCase{"NoOpener", 4, "", -1, "Open manual", "(xdg-open) is missing"},
+                      FailedPageCase{"OpenerFails", 8, "", 3, "Open data folder",
+                                     "could not be opened: xdg-open ended with exit code 3"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A web page needs the connection; the manual and the data folder are on this machine.
+TEST_F(PageFixture, WithoutAConnectionOnlyTheLocalFilesOpen) {
+    h.g.network = TestGraphics::Network::Down;
+    Attach(folder);
+    h.Click(10, 10);
+    Pick(h, 5);
+    EXPECT_EQ(tools.Args("xdg-open", 300), "");
+    h.Click(10, 10);
+    Pick(h, 4);
+    EXPECT_EQ(tools.Args("xdg-open", 3000), FileURL(folder) + "/Nivolux5nogpu%20manual.pdf\n");
 }
 
 TEST(FileURL, EscapesEverythingButUnreservedCharactersAndSlashes) {
@@ -491,10 +567,12 @@ TEST_F(PresetMenuFixture, FileItemsAskTheDialogBeforeSendingTheirAction) {
     h.delegate.onAction = [&](int) { pathWhenSent.push_back(menu->GetChosenFilePath()); };
     h.Click(kNameX, kY);
     Pick(h, 2);
+    ASSERT_TRUE(h.AwaitFileDialog());
     EXPECT_EQ(tools.Args("zenity"),
               "--file-selection\n--filename=/data/presets/\n--file-filter=*.nxp\n");
     h.Click(kNameX, kY);
     Pick(h, 5);
+    ASSERT_TRUE(h.AwaitFileDialog());
     // The second dialog starts in the folder of the file chosen first.
     EXPECT_EQ(tools.Args("zenity"), "--file-selection\n--save\n--confirm-overwrite\n"
                                     "--filename=/home/u/my presets/\n--file-filter=*.nxp\n");

@@ -15,9 +15,9 @@
 #include "editor/ib_switch_control_vx.h"
 #include "editor/iv_parameter_control_vx.h"
 #include "editor_harness.h"
+#include "framework/child_process.h"
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/igraphics_win.h"
-#include "framework/os.h"
 #include "support/xlib_suppressions.h"
 #include "support/xvfb.h"
 

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -187,6 +188,19 @@ protected:
         const unsigned long p = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return static_cast<int>(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+    }
+
+    // The pixels of a rectangle as the window shows it; empty while they cannot be read.
+    std::string Pixels(Window w, int x, int y, int width, int height) {
+        XImage* image = XGetImage(mX, w, x, y, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        std::string pixels;
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px)
+                pixels += std::to_string(XGetPixel(image, px, py)) + ",";
+        XDestroyImage(image);
+        return pixels;
     }
 
     XWindowAttributes Attributes(Window w) {
@@ -645,6 +659,77 @@ TEST_F(ShowMenuTest, PresetFilesAreSavedAndLoadedThroughTheFileDialog) {
     EXPECT_EQ(controls.at(42).text, "5.0 dB"); // the RMS gain box
     EXPECT_EQ(controls.at(33).text, "Loud.Mix");
     EXPECT_EQ(tools.Runs("zenity"), 2);
+}
+
+// A file dialog that stays open for a while, as one on a screen does: the editor goes on
+// drawing and taking clicks, a second "Load preset ..." does nothing, and the answer, once it
+// comes, loads the file. Closing the editor with a dialog open ends the dialog.
+TEST_F(ShowMenuTest, AnOpenFileDialogHoldsUpNeitherTheEditorNorTheHost) {
+    // A tone that grows louder, so that the read-outs change at every refresh.
+    const std::string rising = Path("rising.wav");
+    ASSERT_EQ(std::system(
+                  ("sox -n -r 48000 -c 2 '" + rising + "' synth 20 sine 1000 fade l 20 2>/dev/null")
+                      .c_str()),
+              0)
+        << "sox is missing";
+    Start({"measure", kExample, "--set", "RMS Gain=5", "--save-preset", Path("data/Slow.nxp")});
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+    FakeTools tools;
+    tools.Add("zenity", Path("data/Slow.nxp"), 3.0);
+    tools.UseFirst();
+    Start({"show", rising, "--dump-controls"});
+    const Window w = WaitForEditor();
+    ASSERT_NE(w, 0u);
+    ChooseInPopup(w, kPresetName, kStripY, kPresetMenuItemX, PresetMenuRowY(kLoadItem));
+    ASSERT_GT(tools.Pid("zenity"), 0) << "no dialog";
+
+    // The RMS momentary read-out goes on changing while the dialog is open.
+    std::set<std::string> shown;
+    for (int i = 0; i < 6; ++i) {
+        shown.insert(Pixels(w, 145, 142, 100, 35));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_GE(shown.size(), 3u);
+    // The type popup takes its click: the button shows EBU.
+    const std::string typeButton = Pixels(w, 13, 69, 32, 18);
+    Click(w, 29, 78);
+    ASSERT_TRUE(WaitFor([&] { return Brightness(w, 30, 119) > 200; })) << "no popup";
+    Click(w, 40, 119);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string now = Pixels(w, 13, 69, 32, 18);
+        return !now.empty() && now != typeButton;
+    })) << "the type did not change";
+    // A second "Load preset ..." while the dialog is open starts nothing.
+    ChooseInPopup(w, kPresetName, kStripY, kPresetMenuItemX, PresetMenuRowY(kLoadItem));
+    ASSERT_TRUE(WaitFor([&] {
+        const int b = Brightness(w, kPresetMenuItemX, PresetMenuRowY(kLoadItem));
+        return b >= 0 && b < 200;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tools.Runs("zenity"), 1);
+    // The answer loads the file (its type is RMS).
+    ASSERT_TRUE(WaitFor([&] { return ProcessState(tools.Pid("zenity")) == 0; }));
+    const auto controls = SettleAndClose(w);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.at(42).text, "5.0 dB");
+    EXPECT_DOUBLE_EQ(controls.at(36).value, 0.0);
+
+    // The editor closes while a dialog is open: the dialog and what it started end with it.
+    FakeTools slow;
+    slow.Add("zenity", Path("data/Slow.nxp"), 60.0);
+    slow.UseFirst();
+    Start({"show", rising});
+    const Window again = WaitForEditor();
+    ASSERT_NE(again, 0u);
+    ChooseInPopup(again, kPresetName, kStripY, kPresetMenuItemX, PresetMenuRowY(kLoadItem));
+    const int dialog = slow.Pid("zenity"), sleeper = slow.Pid("zenity.sleep");
+    ASSERT_GT(dialog, 0);
+    ASSERT_GT(sleeper, 0);
+    CloseWindow(again);
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+    EXPECT_EQ(ProcessState(dialog), 0); // reaped by nivolux before it ended
+    EXPECT_TRUE(WaitFor([&] { return ProcessState(sleeper) == 0 || ProcessState(sleeper) == 'Z'; }))
+        << ProcessState(sleeper);
 }
 
 } // namespace

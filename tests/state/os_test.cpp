@@ -1,6 +1,7 @@
 #include "state_test_plug.h"
 #include "test_data_home.h"
 
+#include "framework/child_process.h"
 #include "framework/os.h"
 
 #include <filesystem>

@@ -4,11 +4,12 @@
 
 #include "host/vst2/callback_host.h"
 
+#include "framework/child_process.h"
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/icontrol.h"
 #include "framework/graphics/igraphics_win.h"
 #include "framework/iplug_api_base.h"
-#include "framework/os.h"
+#include "support/fake_tools.h"
 #include "vst2/vst2_effect.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "support/xlib_suppressions.h"
 
 // Last: Xlib's macros would clash with the names above.
+#include "support/host_window.h"
 #include "support/x11_faults.h"
 
 namespace {
@@ -125,6 +127,15 @@ template <typename Pred> bool IdleUntil(AEffect* effect, Pred done, int timeoutM
     return false;
 }
 
+// The effect around a new EditorPlug, loaded as the host loads a library's effect.
+AEffect* LoadEditorPlug(Host& host, EditorPlug*& plug) {
+    auto owned = std::make_unique<EditorPlug>();
+    plug = owned.get();
+    return host.LoadWith([&](HostCallback callback) {
+        return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
+    });
+}
+
 void Click(Window w, int x, int y) {
     iplug::os::RunAndCapture({"xdotool", "mousemove", "--window", std::to_string(w),
                               std::to_string(x), std::to_string(y), "click", "1"});
@@ -143,11 +154,8 @@ TEST(Vst2Editor, OpensInTheHostWindowDrawsTakesClicksResizesAndCloses) {
     void* parentPtr = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
 
     Host host;
-    auto owned = std::make_unique<EditorPlug>();
-    EditorPlug* plug = owned.get();
-    AEffect* effect = host.LoadWith([&](HostCallback callback) {
-        return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
-    });
+    EditorPlug* plug = nullptr;
+    AEffect* effect = LoadEditorPlug(host, plug);
     EXPECT_NE(effect->flags & kEffFlagsHasEditor, 0);
     Host::Dispatch(effect, kEffOpen); // the idle timer runs, but never with the editor open
     EXPECT_EQ(Host::Dispatch(effect, kEffEditIdle), 0); // before any editor: nothing
@@ -222,11 +230,8 @@ TEST_P(Vst2EditorFault, ClosesItselfAndTheNextOpenDraws) {
         GTEST_SKIP() << "no X display";
     testsupport::HostErrorHandler hostHandler(display);
     Host host;
-    auto owned = std::make_unique<EditorPlug>();
-    EditorPlug* plug = owned.get();
-    AEffect* effect = host.LoadWith([&](HostCallback callback) {
-        return (new iplug::IPlugVST2Effect(std::move(owned), callback))->GetAEffect();
-    });
+    EditorPlug* plug = nullptr;
+    AEffect* effect = LoadEditorPlug(host, plug);
     Host::Dispatch(effect, kEffOpen);
 
     const XFault fault = GetParam();
@@ -261,5 +266,38 @@ TEST_P(Vst2EditorFault, ClosesItselfAndTheNextOpenDraws) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, Vst2EditorFault, ::testing::ValuesIn(testsupport::kXFaults),
                          [](const auto& info) { return testsupport::XFaultName(info.param); });
+
+// A file dialog's answer arrives through the host's editor idle calls; closing the editor with
+// a dialog open ends the dialog and reaps it.
+TEST(Vst2Editor, FileDialogAnswersThroughTheEditorIdleAndEndsWithTheEditor) {
+    const testsupport::HostWindow window;
+    if (window.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    Host host;
+    EditorPlug* plug = nullptr;
+    AEffect* effect = LoadEditorPlug(host, plug);
+    Host::Dispatch(effect, kEffOpen);
+    ASSERT_EQ(Host::Dispatch(effect, kEffEditOpen, 0, 0, window.Parent()), 1);
+
+    FakeTools tools;
+    tools.Add("zenity", "/tmp/answer.nxp", 0.2);
+    tools.UseOnly();
+    std::string answer;
+    ASSERT_TRUE(plug->GetUI()->PromptForFile(iplug::igraphics::EFileAction::Open, "/tmp", "nxp",
+                                             [&](const std::string& path) { answer = path; }));
+    EXPECT_TRUE(IdleUntil(
+        effect, [&] { return !answer.empty(); }, 10000));
+    EXPECT_EQ(answer, "/tmp/answer.nxp");
+
+    tools.Add("zenity", "/tmp/never.nxp", 60.0);
+    ASSERT_TRUE(plug->GetUI()->PromptForFile(iplug::igraphics::EFileAction::Open, "/tmp", "nxp",
+                                             [&](const std::string& path) { answer = path; }));
+    const int dialog = tools.Pid("zenity");
+    ASSERT_GT(dialog, 0);
+    Host::Dispatch(effect, kEffEditClose);
+    EXPECT_EQ(ProcessState(dialog), 0); // neither running nor a zombie
+    EXPECT_EQ(answer, "/tmp/answer.nxp");
+    Host::Dispatch(effect, kEffClose);
+}
 
 } // namespace

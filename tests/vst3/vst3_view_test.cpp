@@ -5,18 +5,22 @@
 #include "framework/iplug_api_base.h"
 #include "host/vst3/plug_frame.h"
 #include "host/vst3/run_loop.h"
+#include "support/fake_tools.h"
 #include "vst3/vst3_component.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "support/xlib_suppressions.h"
 
 // Last: Xlib's macros would clash with the names above.
-#include "support/x11_faults.h"
+#include "support/host_window.h"
 
 namespace {
 
@@ -69,6 +73,20 @@ struct Editor {
     iplug::IPlugVST3Component* object;
 };
 
+// The editor's view on the frame, attached to the window as a host attaches it; nullptr when
+// a step failed.
+IPlugView* AttachView(Editor& e, vst3host::PlugFrame& frame,
+                      const testsupport::HostWindow& window) {
+    IPlugView* view = static_cast<IEditController*>(e.object)->createView(kEditorViewType);
+    if (view != nullptr &&
+        (view->setFrame(&frame) != kResultOk ||
+         view->attached(window.Parent(), kPlatformTypeX11EmbedWindowID) != kResultOk)) {
+        view->release();
+        return nullptr;
+    }
+    return view;
+}
+
 TEST(Vst3View, OneViewOfTheEditorSizeForX11Windows) {
     Editor e;
     IEditController* controller = e.object;
@@ -94,29 +112,21 @@ TEST(Vst3View, OneViewOfTheEditorSizeForX11Windows) {
 }
 
 TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
+    const testsupport::HostWindow window;
+    if (window.display == nullptr)
         GTEST_SKIP() << "no X display";
-    const Window parent =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-    XSync(display, False);
-
     vst3host::RunLoop loop;
     vst3host::PlugFrame frame(loop);
     {
         Editor e;
-        IPlugView* view = static_cast<IEditController*>(e.object)->createView(kEditorViewType);
+        IPlugView* view = AttachView(e, frame, window);
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
         EXPECT_EQ(e.plug->opens, 1);
         EXPECT_EQ(e.plug->layouts, 1);
         ASSERT_EQ(loop.timers.size(), 1u);
         EXPECT_EQ(loop.timers[0].intervalMs, 16u);
         loop.timers[0].handler->onTimer();
-        EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
-                  kResultFalse);
+        EXPECT_EQ(view->attached(window.Parent(), kPlatformTypeX11EmbedWindowID), kResultFalse);
         ASSERT_EQ(view->removed(), kResultOk);
         EXPECT_EQ(e.plug->closes, 1);
         EXPECT_TRUE(loop.timers.empty());
@@ -124,8 +134,56 @@ TEST(Vst3View, AttachedWindowRunsOnTheFramesRunLoop) {
         view->release();
     }
     EXPECT_EQ(frame.refs, 1);
-    XDestroyWindow(display, parent);
-    XCloseDisplay(display);
+}
+
+// An open file dialog's pipe is one more handler on the frame's run loop: its answer is taken
+// when the pipe is readable, without waiting for a frame. Removing the view with a dialog open
+// ends the dialog, reaps it and takes its handler off the loop.
+TEST(Vst3View, FileDialogPipeIsWatchedOnTheRunLoopAndEndsWithTheView) {
+    const testsupport::HostWindow window;
+    if (window.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    FakeTools tools;
+    tools.UseOnly();
+    vst3host::RunLoop loop;
+    vst3host::PlugFrame frame(loop);
+    {
+        Editor e;
+        IPlugView* view = AttachView(e, frame, window);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(loop.watches.size(), 1u); // the X11 connection
+        iplug::igraphics::IGraphics* ui = e.plug->GetUI();
+        std::string answer;
+        const auto answered = [&](const std::string& path) { answer = path; };
+
+        tools.Add("zenity", "/tmp/answer.nxp");
+        ASSERT_TRUE(
+            ui->PromptForFile(iplug::igraphics::EFileAction::Open, "/tmp", "nxp", answered));
+        ASSERT_EQ(loop.watches.size(), 2u);
+        const vst3host::RunLoop::Watch pipe = loop.watches[1];
+        EXPECT_EQ(pipe.fd, ui->GetFileDialogFd());
+        for (int i = 0; i < 2000 && answer.empty(); ++i) {
+            pollfd p{pipe.fd, POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 10000), 1);
+            pipe.handler->onFDIsSet(pipe.fd);
+            if (answer.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(answer, "/tmp/answer.nxp");
+        EXPECT_EQ(loop.watches.size(), 1u);
+
+        tools.Add("zenity", "/tmp/never.nxp", 60.0);
+        ASSERT_TRUE(
+            ui->PromptForFile(iplug::igraphics::EFileAction::Open, "/tmp", "nxp", answered));
+        const int dialog = tools.Pid("zenity");
+        ASSERT_GT(dialog, 0);
+        ASSERT_EQ(view->removed(), kResultOk);
+        EXPECT_EQ(ProcessState(dialog), 0); // neither running nor a zombie
+        EXPECT_TRUE(loop.watches.empty());
+        EXPECT_EQ(answer, "/tmp/answer.nxp");
+        ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+        view->release();
+    }
 }
 
 // Runs the run loop's timers, as the host's loop does, until done, at most timeoutMs.
