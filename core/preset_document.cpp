@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include "framework/os.h"
+
 namespace {
 
 // Our documents nest four levels deep; anything far deeper is not ours and would only risk
@@ -15,6 +17,12 @@ constexpr int32_t kMaxNestingDepth = 128;
 // Our documents hold some sixty elements. A text with vastly more is not ours, and parsing it
 // would take seconds and a gigabyte before the reading rules could refuse it.
 constexpr int64_t kMaxElements = 65536;
+
+bool HasUtf8Mark(const std::string& text) {
+    return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+           static_cast<unsigned char>(text[1]) == 0xBB &&
+           static_cast<unsigned char>(text[2]) == 0xBF;
+}
 
 const char* SkipPast(const char* p, const char* end) {
     const char* found = std::strstr(p, end);
@@ -126,6 +134,7 @@ bool PresetDocument::Parse(const std::string& text, bool legacyEncoding) {
     if (doc->Error())
         return false;
     mDoc = std::move(doc);
+    mUtf8 = !legacyEncoding;
     return true;
 }
 
@@ -141,10 +150,28 @@ bool PresetDocument::ParseFileData(const std::string& data) {
             text.push_back(data[i]);
         }
     }
-    const bool hasBom = text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-                        static_cast<unsigned char>(text[1]) == 0xBB &&
-                        static_cast<unsigned char>(text[2]) == 0xBF;
-    return Parse(text, !hasBom);
+    return Parse(text, !HasUtf8Mark(text));
+}
+
+std::string PresetDocument::CheckFileData(const std::string& data, const char* vendor,
+                                          const char* plugName,
+                                          const std::function<bool(const char*)>& acceptPlugName,
+                                          std::string& presetName) {
+    if (data.empty())
+        return "is empty";
+    if (!ParseFileData(data))
+        return "is not a complete XML document";
+    if (!CheckHeader(vendor, acceptPlugName, presetName))
+        return std::string("holds no preset of ") + vendor + " " + plugName;
+    if (!ForEachParam([](const char*, double) {}))
+        return "has a broken parameter list";
+    return {};
+}
+
+std::string PresetFileStateText(const std::string& data) {
+    if (HasUtf8Mark(data))
+        return data.substr(3);
+    return iplug::os::Cp1252ToUtf8(data);
 }
 
 namespace {

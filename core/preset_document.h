@@ -38,6 +38,17 @@ public:
     // Parses a file's bytes as TinyXML reads a file: line ends become line feeds first, and
     // a file without a UTF-8 byte-order mark is read byte by byte.
     bool ParseFileData(const std::string& data);
+    // True when the texts are UTF-8 (a file with the byte-order mark, or a state chunk's
+    // text); else they are a preset file's Windows-1252 bytes.
+    bool IsUtf8() const { return mUtf8; }
+
+    // Parses a preset file's bytes and checks them against every reading rule (header and
+    // parameter list) without applying anything. Empty when the file passes; else why not, as
+    // a phrase that follows "the file" ("is empty", "holds no preset of VENDOR NAME", ...).
+    // `plugName` names the plug-in in that phrase.
+    std::string CheckFileData(const std::string& data, const char* vendor, const char* plugName,
+                              const std::function<bool(const char*)>& acceptPlugName,
+                              std::string& presetName);
 
     // Root, vendor, plug-in name, version element and the "Preset" element whose first
     // attribute is "name". False when one of them is missing or differs.
@@ -54,7 +65,12 @@ public:
 private:
     std::unique_ptr<TiXmlDocument> mDoc;
     const TiXmlElement* mPreset = nullptr;
+    bool mUtf8 = true;
 };
+
+// The text of a preset file as a state chunk carries it: UTF-8 without a byte-order mark. A
+// file with the mark is UTF-8 already; one without holds its preset name in Windows-1252.
+std::string PresetFileStateText(const std::string& data);
 
 // What a quick scan of the text finds before it is parsed, outside comments, declarations and
 // quoted attribute values: the deepest element nesting it can hold (start tags minus end

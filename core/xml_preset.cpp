@@ -8,6 +8,7 @@
 #include "xml_parameters.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,26 +18,25 @@ namespace {
 constexpr size_t kMaxPresetFileBytes = 64 * 1024 * 1024;
 
 // Only a regular file of at most kMaxPresetFileBytes is read; anything else is no file.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* whyNot = nullptr) {
     const WidePath wide(path);
-    if (wide.Empty())
+    if (wide.Empty()) {
+        if (whyNot)
+            *whyNot = path.empty() ? "has no name" : "has a name that is not UTF-8";
         return std::nullopt;
-    return iplug::os::ReadRegularFile(wide.ToUtf8(), kMaxPresetFileBytes);
+    }
+    return iplug::os::ReadRegularFile(wide.ToUtf8(), kMaxPresetFileBytes, whyNot);
 }
 
-// Opens, reads and parses a preset file and checks its header; the stored preset name on
-// success.
-bool OpenPresetFile(const iplug::IPlugAPIBase& plug, const std::string& path, PresetDocument& doc,
-                    bool& parsed, std::string& storedName) {
-    parsed = false;
-    const auto data = ReadWholeFile(path);
-    if (!data || !doc.ParseFileData(*data))
-        return false;
-    parsed = true;
-    return doc.CheckHeader(
-        plug.GetMfrName(),
-        [&plug](const char* name) { return IXMLPreset::IsAcceptedPluginName(plug, name); },
-        storedName);
+std::function<bool(const char*)> PlugNameRule(const iplug::IPlugAPIBase& plug) {
+    return [&plug](const char* name) { return IXMLPreset::IsAcceptedPluginName(plug, name); };
+}
+
+// The preset name of a checked document in UTF-8: a file without the byte-order mark holds it
+// in Windows-1252, and so do bytes that are not UTF-8 in a file with the mark.
+std::string NameInUtf8(const PresetDocument& doc, const std::string& stored) {
+    return doc.IsUtf8() && iplug::os::Utf8ToUtf16(stored) ? stored
+                                                          : iplug::os::Cp1252ToUtf8(stored);
 }
 
 std::string FolderFile(const std::string& folder, const char* file) { return folder + "/" + file; }
@@ -72,30 +72,35 @@ bool IXMLPreset::SaveDefaultPreset(const iplug::IPlugAPIBase& plug,
 }
 
 bool IXMLPreset::_LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& path,
-                                std::string& outName, bool applyOnly, bool checkOnly) const {
+                                std::string& outName, bool applyOnly, bool checkOnly,
+                                std::string* whyNot) const {
+    // The whole file is checked before anything is applied, so a file that fails any rule
+    // changes nothing at all.
+    std::string why;
+    PresetDocument doc;
+    std::string storedName;
+    if (const auto data = ReadWholeFile(path, &why))
+        why = doc.CheckFileData(*data, plug.GetMfrName(), plug.GetPluginName(), PlugNameRule(plug),
+                                storedName);
+    if (!why.empty()) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    }
+    outName = NameInUtf8(doc, storedName);
+    if (checkOnly)
+        return true;
+
     // The named settings go back to their defaults first, so a file that lists only some of
-    // them gives a defined result; this reset stays whatever follows.
-    if (!checkOnly && mResetNamedOnLoad && mNamedParams != nullptr)
+    // them gives a defined result.
+    if (mResetNamedOnLoad && mNamedParams != nullptr)
         for (const NamedParam* p = mNamedParams; p->paramIdx != -1; ++p)
             if (iplug::IParam* param = plug.GetParam(p->paramIdx))
                 param->SetToDefault();
-
-    PresetDocument doc;
-    bool parsed = false;
-    std::string storedName;
-    if (!OpenPresetFile(plug, path, doc, parsed, storedName))
-        return false;
-    outName = iplug::os::Cp1252ToUtf8(storedName);
-
-    const bool complete = doc.ForEachParam([&](const char* name, double value) {
-        const int32_t idx = GetParamIdxByName(plug, name);
-        if (idx >= 0 && !checkOnly)
+    doc.ForEachParam([&](const char* name, double value) {
+        if (const int32_t idx = GetParamIdxByName(plug, name); idx >= 0)
             plug.GetParam(idx)->Set(value);
     });
-    if (!complete)
-        return false;
-    if (checkOnly)
-        return true;
 
     // The slot holds 255 bytes; a name from Windows-1252 may be longer in UTF-8, and the slot
     // cuts it at a character boundary, so it never holds a broken character.
@@ -119,18 +124,18 @@ bool IXMLPreset::LoadPresetXML2ParamArray(const iplug::IPlugAPIBase& plug, const
                                           double* values, std::string& outName,
                                           bool restricted) const {
     PresetDocument doc;
-    bool parsed = false;
-    std::string storedName;
-    const bool accepted = OpenPresetFile(plug, path, doc, parsed, storedName);
-    if (!parsed)
+    const auto data = ReadWholeFile(path);
+    if (!data || !doc.ParseFileData(*data))
         return false;
     if (mNamedParams != nullptr)
         for (const NamedParam* p = mNamedParams; p->paramIdx != -1; ++p)
             if (const iplug::IParam* param = plug.GetParam(p->paramIdx))
                 values[p->paramIdx] = param->GetDefault();
-    if (!accepted)
+    std::string storedName;
+    if (!doc.CheckHeader(plug.GetMfrName(), PlugNameRule(plug), storedName))
         return false;
-    outName = storedName;
+    // The name as a file without the byte-order mark stores it, which the caller converts.
+    outName = doc.IsUtf8() ? iplug::os::Utf8ToCp1252(storedName).value_or(storedName) : storedName;
     return doc.ForEachParam([&](const char* name, double value) {
         const int32_t idx = GetParamIdxByName(plug, name);
         if (idx < 0 || (restricted && !IsNamedParamIdx(mNamedParams, idx)))

@@ -28,9 +28,10 @@ public:
     // Loads (both flags clear: apply, store in the current slot, recall it and inform the
     // host), applies only (applyOnly: apply and store in the current slot) or only checks
     // (checkOnly: nothing changes). True when the file passes every rule; outName receives
-    // the preset name in UTF-8 in every mode once it was read.
+    // the preset name in UTF-8 in every mode. The file is checked whole first: one that fails
+    // changes nothing, and whyNot (when given) says why, as a phrase that follows "the file".
     bool _LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& path, std::string& outName,
-                        bool applyOnly, bool checkOnly) const;
+                        bool applyOnly, bool checkOnly, std::string* whyNot = nullptr) const;
     // Applies "default.nxp" of the folder.
     bool LoadDefaultPreset(iplug::IPlugAPIBase& plug, const std::string& folder) const;
 

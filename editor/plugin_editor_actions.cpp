@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/nivolux5nogpu.h"
+#include "editor/file_message.h"
 #include "editor/ib_preset_menu_vx.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/os.h"
@@ -44,8 +45,11 @@ void Nivolux5nogpu::RunEditorAction(int action) {
             menu && !menu->GetChosenFilePath().empty()) {
             // A copy: the load updates the editor, which must not pull the path away.
             const std::string path = menu->GetChosenFilePath();
-            std::string name;
-            _LoadPresetXML(*this, path, name, false, false);
+            std::string name, whyNot;
+            if (!_LoadPresetXML(*this, path, name, false, false, &whyNot))
+                ShowFileMessage(*ui, "Load preset", path,
+                                "The preset was not loaded: the file " + whyNot +
+                                    ".\nNo setting was changed.");
         }
         break;
     case kActionSavePreset:

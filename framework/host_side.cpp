@@ -181,8 +181,10 @@ int HostSide::SetState(const IByteChunk& chunk, int* endPos, bool* applied) {
     if (applied)
         *applied =
             pos > 0 && mPlug->mPresetRecalls.load(std::memory_order_relaxed) != recallsBefore;
-    // A result of 0 or less means nothing was read: the state is not this plug-in's.
-    if (pos <= 0)
+    // A result of 0 or less means nothing was read: the state is not this plug-in's. A header
+    // of ours around a document the plug-in does not take changes nothing either, and the host
+    // hears nothing of it.
+    if (pos <= 0 || mPlug->mPresetRecalls.load(std::memory_order_relaxed) == recallsBefore)
         return kErrRefused;
     mPlug->InformHostOfAllParamValues();
     return kOk;

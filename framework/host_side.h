@@ -96,11 +96,12 @@ public:
     // bad index or value is skipped and the result is kErrBadArgument.
     int ApplyParamChanges(const ParamChange* changes, int nChanges);
 
-    // State chunk save and restore. SetState reads from position 0; a result above 0 is
-    // success, and then the controls and the host get every value; endPos, when given,
-    // receives the position after the plug-in's state (what follows belongs to the format);
-    // applied, when given, tells whether the plug-in applied a state (it recalled its
-    // parameters with the preset-recall source, as a state reader does once it has).
+    // State chunk save and restore. SetState reads from position 0; it succeeds when the
+    // plug-in applied a state (it recalled its parameters with the preset-recall source, as a
+    // state reader does once it has), and then the controls and the host get every value. A
+    // state the plug-in did not apply is refused and the host hears nothing. endPos, when
+    // given, receives the position after the plug-in's state (what follows belongs to the
+    // format); applied, when given, tells whether the plug-in applied it.
     int GetState(IByteChunk& chunk) const;
     int SetState(const IByteChunk& chunk, int* endPos = nullptr, bool* applied = nullptr);
 

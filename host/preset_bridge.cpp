@@ -77,19 +77,17 @@ bool PresetFileToState(const std::string& path, const PluginInfo& plugin,
         return false;
     const std::string what = "preset file '" + path + "'";
     const std::string data(file.begin(), file.end());
-    if (data.empty()) {
-        error = what + " is empty";
-        return false;
-    }
+    // The plug-in's own rules for a preset file, which its editor applies when it loads one.
     PresetDocument doc;
-    if (!doc.ParseFileData(data)) {
-        error = what + " is not a complete XML document";
+    std::string presetName;
+    const std::string whyNot = doc.CheckFileData(
+        data, plugin.vendor.c_str(), plugin.name.c_str(),
+        [&](const char* name) { return plugin.name == name; }, presetName);
+    if (!whyNot.empty()) {
+        error = what + " " + whyNot;
         return false;
     }
-    if (!CheckDocument(doc, plugin, what, error))
-        return false;
-    // Preset files hold the preset name in Windows-1252; the state chunk holds UTF-8.
-    const std::string text = iplug::os::Cp1252ToUtf8(data);
+    const std::string text = PresetFileStateText(data);
     const int32_t length = static_cast<int32_t>(text.size());
     const int32_t innerSize = 8 + length;
     const int32_t outerSize = 24 + length + (innerSize & 1);

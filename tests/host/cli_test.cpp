@@ -233,6 +233,37 @@ TEST_F(CliTest, PresetFilesAreSavedAndAppliedThroughTheHostInterface) {
     }
 }
 
+// A preset file that begins with a UTF-8 byte-order mark holds its preset name in UTF-8; it is
+// as valid as one without, in both formats.
+TEST_F(CliTest, APresetFileWithAByteOrderMarkIsAppliedByBothFormats) {
+    const std::string file = Sine("tone.wav", 2, -20, 0.5);
+    ASSERT_EQ(
+        Run({"measure", file, "--set", "RMS Window=777", "--save-preset", Path("a.nxp")}).exitCode,
+        0);
+    std::string text = ReadFileText(Path("a.nxp"));
+    const size_t name = text.find("<Preset name=\"");
+    ASSERT_NE(name, std::string::npos);
+    text.replace(name, 14, "<Preset name=\"Caf\xC3\xA9");
+    std::ofstream(Path("bom.nxp"), std::ios::binary) << "\xEF\xBB\xBF" << text;
+    std::vector<std::string> plugins = {""};
+#if defined(NIVOLUX_VST2_MODULE)
+    plugins.emplace_back(NIVOLUX_VST2_MODULE);
+#endif
+    for (const std::string& plugin : plugins) {
+        std::vector<std::string> args = {
+            "measure", file, "--preset-file", Path("bom.nxp"), "--save-preset", Path("b.nxp")};
+        if (!plugin.empty())
+            args.insert(args.end(), {"--plugin", plugin});
+        const RunResult r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << plugin << r.err;
+        const std::string saved = ReadFileText(Path("b.nxp"));
+        EXPECT_NE(saved.find("name=\"RMS Window\" val=\"777.000000\""), std::string::npos)
+            << plugin;
+        EXPECT_NE(saved.find("<Preset name=\"Caf\xE9"), std::string::npos)
+            << plugin; // Windows-1252
+    }
+}
+
 TEST_F(CliTest, StateLoadRefusesWhatThePlugInWouldNotTake) {
     ASSERT_EQ(Run({"state", "save", Path("s.bin"), "--set", "RMS Window=1234"}).exitCode, 0);
     const std::string saved = ReadFileText(Path("s.bin"));

@@ -4,6 +4,8 @@
 #include "framework/os.h"
 #include "wide_path.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,16 +98,25 @@ TEST(PresetFile, PartialFileResetsTheOtherNamedParametersOnly) {
 
 struct RefusedCase {
     const char* label;
-    std::string content; // empty: no file at all
+    std::string file;    // below the data home; its content, unless a setup makes the file
+    std::string content; // empty, unless the label names a setup: no file at all
+    const char* why;     // the start of the reason
 };
 
 class PresetFileRefused : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(PresetFileRefused, LoadKeepsOnlyTheNamedResetAndCheckChangesNothing) {
+// What a user may pick by mistake: a file that fails any rule changes no parameter at all, and
+// the load says why.
+TEST_P(PresetFileRefused, LoadAndCheckChangeNothingAndSayWhy) {
     TempDataHome home;
-    const std::string path = home.File("refused.nxp");
-    if (!GetParam().content.empty())
-        WriteTextFile(path, GetParam().content);
+    const RefusedCase& c = GetParam();
+    const std::string path = c.file.rfind("~/", 0) == 0 ? c.file : home.File(c.file);
+    if (c.label == std::string("Folder"))
+        std::filesystem::create_directory(path);
+    else if (c.label == std::string("Fifo"))
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else if (c.label == std::string("Empty") || !c.content.empty())
+        WriteTextFile(path, c.content);
 
     StateTestPlug checker;
     checker.SetDistinctValues();
@@ -116,10 +127,11 @@ TEST_P(PresetFileRefused, LoadKeepsOnlyTheNamedResetAndCheckChangesNothing) {
 
     StateTestPlug loader;
     loader.SetDistinctValues();
-    const double scale = loader.GetParam(0)->Value();
-    EXPECT_FALSE(loader._LoadPresetXML(loader, path, name, false, false));
-    EXPECT_TRUE(NamedAtDefaults(loader));
-    EXPECT_EQ(loader.GetParam(0)->Value(), scale);
+    const auto loaderBefore = loader.Values();
+    std::string why;
+    EXPECT_FALSE(loader._LoadPresetXML(loader, path, name, false, false, &why));
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    EXPECT_EQ(loader.Values(), loaderBefore);
     EXPECT_TRUE(loader.mChanges.empty());
     EXPECT_STREQ(loader.GetPreset(0)->mName, "Init");
 
@@ -132,12 +144,29 @@ TEST_P(PresetFileRefused, LoadKeepsOnlyTheNamedResetAndCheckChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PresetFileRefused,
     ::testing::Values(
-        RefusedCase{"Missing", ""}, RefusedCase{"NotXml", "this is no preset"},
-        RefusedCase{"OtherVendor", PresetFile("Other Maker", "Nivolux5nogpu", kTypeDial)},
-        RefusedCase{"NameInOtherCase", PresetFile("Velmorra", "NIVOLUX5NOGPU", kTypeDial)},
-        RefusedCase{"OtherPlugin", PresetFile("Velmorra", "Nivolux4", kTypeDial)},
-        RefusedCase{"ForeignElement",
-                    PresetFile("Velmorra", "Nivolux5nogpu", "<Other />\n" + kTypeDial)}),
+        RefusedCase{"Missing", "refused.nxp", "", "cannot be opened (No such file"},
+        RefusedCase{"Tilde", "~/nivolux-no-such-folder/x", "", "cannot be opened (No such file"},
+        RefusedCase{"Folder", "folder.nxp", "", "is a folder"},
+        RefusedCase{"Fifo", "fifo.nxp", "", "is not a regular file"},
+        RefusedCase{"NameNotUtf8", "caf\xE9.nxp",
+                    PresetFile("Velmorra", "Nivolux5nogpu", kTypeDial),
+                    "has a name that is not UTF-8"},
+        RefusedCase{"Empty", "empty.nxp", "", "is empty"},
+        RefusedCase{"NotXml", "refused.nxp", "this is no preset", "is not a complete XML"},
+        RefusedCase{"CutShort", "refused.nxp",
+                    PresetFile("Velmorra", "Nivolux5nogpu", kTypeDial).substr(0, 200),
+                    "is not a complete XML"},
+        RefusedCase{"OtherVendor", "refused.nxp",
+                    PresetFile("Other Maker", "Nivolux5nogpu", kTypeDial),
+                    "holds no preset of Velmorra Nivolux5nogpu"},
+        RefusedCase{"NameInOtherCase", "refused.nxp",
+                    PresetFile("Velmorra", "NIVOLUX5NOGPU", kTypeDial), "holds no preset"},
+        RefusedCase{"OtherPlugin", "refused.nxp", PresetFile("Velmorra", "Nivolux4", kTypeDial),
+                    "holds no preset"},
+        // The first parameter would be applied before the foreign element is found.
+        RefusedCase{"ForeignElement", "refused.nxp",
+                    PresetFile("Velmorra", "Nivolux5nogpu", kTypeDial + "<Other />\n"),
+                    "has a broken parameter list"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PresetFile, CheckOnlyAcceptsAValidFileAndChangesNothing) {
@@ -172,6 +201,41 @@ TEST(PresetFile, NonAsciiNameIsStoredInWindows1252AndReadsBackUnchanged) {
     std::vector<double> values(57, kPresetValueNotSet);
     EXPECT_TRUE(reader.LoadPresetXML2ParamArray(reader, path, values.data(), name, false));
     EXPECT_EQ(name, storedName);
+}
+
+// A byte-order mark makes the file UTF-8: every reader takes it, with its name, and so does
+// the state reader when a chunk's document begins with one.
+TEST(PresetFile, ByteOrderMarkFileIsValidForEveryReaderWithItsUtf8Name) {
+    TempDataHome home;
+    const std::string path = home.File("bom.nxp");
+    const std::string utf8Name = "Caf\xC3\xA9";
+    const std::string text =
+        "\xEF\xBB\xBF" + PresetFile("Velmorra", "Nivolux5nogpu", kTypeDial, utf8Name);
+    WriteTextFile(path, text);
+
+    StateTestPlug loader;
+    std::string name;
+    EXPECT_TRUE(loader._LoadPresetXML(loader, path, name, false, true));
+    EXPECT_EQ(name, utf8Name);
+    EXPECT_TRUE(loader._LoadPresetXML(loader, path, name, false, false));
+    EXPECT_EQ(loader.GetParam(2)->Value(), 2.0);
+    EXPECT_STREQ(loader.GetPreset(0)->mName, utf8Name.c_str());
+    std::vector<double> values(57, kPresetValueNotSet);
+    EXPECT_TRUE(loader.LoadPresetXML2ParamArray(loader, path, values.data(), name, false));
+    EXPECT_EQ(values[2], 2.0);
+    EXPECT_EQ(name, "Caf\xE9"); // as a file without the mark would store it
+
+    iplug::IByteChunk chunk;
+    int32_t outerVersionPos = 0, innerVersionPos = 0;
+    StateChunk::AppendHeader(chunk, outerVersionPos, innerVersionPos);
+    const auto length = static_cast<int32_t>(text.size());
+    chunk.Put(&length);
+    chunk.PutBytes(text.data(), length);
+    StateChunk::CloseHeader(chunk, outerVersionPos, innerVersionPos);
+    StateTestPlug restored;
+    EXPECT_EQ(restored.UnserializeForTest(chunk, 0), chunk.Size());
+    EXPECT_EQ(restored.GetParam(2)->Value(), 2.0);
+    EXPECT_STREQ(restored.GetPreset(0)->mName, utf8Name.c_str());
 }
 
 // 200 characters of Windows-1252 are 400 bytes of UTF-8; the slot keeps whole characters.

@@ -255,6 +255,16 @@ TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     EXPECT_EQ(b.component->setState(&junk), kResultFalse);
     EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
     EXPECT_TRUE(handler.edits.empty());
+    // Nor is our header around another vendor's document, which the plug-in does not take.
+    vst3host::MemoryStream foreign;
+    foreign.bytes = stream.bytes;
+    const std::string text(foreign.bytes.begin(), foreign.bytes.end());
+    const size_t vendor = text.find("Velmorra");
+    ASSERT_NE(vendor, std::string::npos);
+    std::copy_n("Somebody", 8, foreign.bytes.begin() + static_cast<std::ptrdiff_t>(vendor));
+    EXPECT_EQ(b.component->setState(&foreign), kResultFalse);
+    EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
+    EXPECT_TRUE(handler.edits.empty());
     ASSERT_EQ(b.controller->setComponentHandler(nullptr), kResultOk);
 }
 
