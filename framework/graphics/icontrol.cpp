@@ -103,13 +103,12 @@ const IParam* IControl::GetParam(int valIdx) const {
     return delegate->GetParam(paramIdx);
 }
 
+// Every call marks the control for redrawing, also one that leaves it as it was.
 void IControl::Hide(bool hide) {
-    if (mHide != hide) {
-        mHide = hide;
-        if (hide)
-            mMouseIsOver = false;
-        SetDirty(false);
-    }
+    mHide = hide;
+    if (hide)
+        mMouseIsOver = false;
+    SetDirty(false);
 }
 
 void IControl::PromptUserInput(int valIdx) { PromptUserInput(mRECT, valIdx); }

@@ -83,6 +83,7 @@ public:
 
     void SetTooltip(const char* text) { mTooltip = text ? text : ""; }
     const char* GetTooltip() const { return mTooltip.c_str(); }
+    // Hides or shows the control; marks it for redrawing either way.
     virtual void Hide(bool hide);
     bool IsHidden() const { return mHide; }
     bool GetMouseIsOver() const { return mMouseIsOver; }

@@ -182,6 +182,13 @@ TEST(EditorVisibility, ASecondUpdateRewritesNoText) {
     for (int k = 0; k < 6; ++k)
         EXPECT_FALSE(e.At(e.Idx().strips[k].label)->IsDirty()) << k;
     EXPECT_EQ(e.Text(e.Idx().strips[0].label), "L");
+    // The groups' hide and show calls mark every control of theirs for redrawing again, shown
+    // or hidden.
+    const EditorControlIndices& idx = e.Idx();
+    for (const std::vector<int32_t>* group : {&idx.rmsGroup, &idx.ebuGroup, &idx.dialGroup})
+        for (int32_t i : *group)
+            EXPECT_TRUE(e.At(i)->IsDirty()) << "control " << i;
+    ExpectOnlyGroupShown(e, kTypeRMS);
 }
 
 TEST(EditorVisibility, WithoutAnEditorNothingIsTouched) {
