@@ -133,6 +133,13 @@ protected:
     IGraphics* mGraphics = nullptr;
     int mTag = kNoTag;
     std::string mGroup;
+
+private:
+    // The area (design units) that the control's last drawing covered, which may reach beyond
+    // its rectangle; kept by the graphics context.
+    IRECT mDrawnRECT;
+    // Set by the graphics context while it redraws the control after a change.
+    bool mRedrawPending = false;
 };
 
 // Mix-in for controls drawn from a bitmap, one frame per value step.

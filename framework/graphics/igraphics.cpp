@@ -418,43 +418,76 @@ void IGraphics::SetAllControlsDirty() {
 IRECT IGraphics::DrawDirty() {
     IRECT region = mInvalid;
     ForAllControls([&region](IControl& c) {
-        if (c.IsDirty()) {
-            region = region.Union(c.GetRECT());
-            c.ClearDirty();
-        }
+        if (!c.IsDirty())
+            return;
+        // What the control covered when it was last drawn is redrawn too: a text or a bitmap
+        // may reach beyond its rectangle, and a hidden control shows nothing now.
+        region = region.Union(c.GetRECT()).Union(c.mDrawnRECT);
+        if (c.IsHidden())
+            c.mDrawnRECT = IRECT();
+        c.ClearDirty();
+        c.mRedrawPending = true;
     });
     if (mOverlayDirty) {
         region = GetBounds(); // overlays are small; redraw all under them
         mOverlayDirty = false;
     }
     mInvalid = IRECT();
-    // Antialiased edges reach one pixel beyond a rectangle.
-    if (region.Empty())
-        return IRECT();
-    region = region.GetPadded(1.f);
-    const IRECT bounds = GetBounds();
-    region = IRECT(std::max(region.L, bounds.L), std::max(region.T, bounds.T),
-                   std::min(region.R, bounds.R), std::min(region.B, bounds.B));
+    const auto limit = [this](const IRECT& r) {
+        if (r.Empty())
+            return IRECT();
+        // Antialiased edges reach one pixel beyond a rectangle.
+        const IRECT padded = r.GetPadded(1.f), bounds = GetBounds();
+        return IRECT(std::max(padded.L, bounds.L), std::max(padded.T, bounds.T),
+                     std::min(padded.R, bounds.R), std::min(padded.B, bounds.B));
+    };
+    region = limit(region);
     if (region.Empty())
         return IRECT();
 
     mCR = cairo_create(mBackBuffer);
+    // A changed control may now reach beyond the region (a longer text than before): what it
+    // reaches is redrawn as well, with every control there, until nothing reaches further.
+    IRECT drawn = region;
+    for (int pass = 0; pass < kMaxRedrawPasses && !region.Empty(); ++pass) {
+        const IRECT reach = limit(DrawRegion(region));
+        region = drawn.Union(reach) == drawn ? IRECT() : reach;
+        drawn = drawn.Union(reach);
+    }
+    cairo_destroy(mCR);
+    mCR = nullptr;
+    cairo_surface_flush(mBackBuffer);
+    ForAllControls([](IControl& c) { c.mRedrawPending = false; });
+    return drawn;
+}
+
+IRECT IGraphics::DrawRegion(const IRECT& region) {
     const double s = mDrawScale;
     const double x0 = std::floor(region.L * s), y0 = std::floor(region.T * s);
+    cairo_reset_clip(mCR);
     cairo_rectangle(mCR, x0, y0, std::ceil(region.R * s) - x0, std::ceil(region.B * s) - y0);
     cairo_clip(mCR);
     cairo_set_source_rgb(mCR, 0, 0, 0);
     cairo_paint(mCR);
+    IRECT reach;
+    const auto draw = [this, &region, &reach](IControl& c) {
+        if (c.IsHidden() || !c.GetRECT().Union(c.mDrawnRECT).Intersects(region))
+            return;
+        mDrawnArea = IRECT();
+        mRecordingDrawn = true;
+        c.Draw(*this);
+        mRecordingDrawn = false;
+        c.mDrawnRECT = mDrawnArea;
+        // The others drew what they drew before: only a changed control can reach further.
+        if (c.mRedrawPending)
+            reach = reach.Union(mDrawnArea);
+    };
     for (const auto& c : mControls)
-        if (!c->IsHidden() && c->GetRECT().Intersects(region))
-            c->Draw(*this);
-    if (mCornerResizer && !mCornerResizer->IsHidden())
-        mCornerResizer->Draw(*this);
+        draw(*c);
+    if (mCornerResizer)
+        draw(*mCornerResizer);
     DrawOverlays();
-    cairo_destroy(mCR);
-    mCR = nullptr;
-    cairo_surface_flush(mBackBuffer);
-    return region;
+    return reach;
 }
 
 void IGraphics::OnFrame() {

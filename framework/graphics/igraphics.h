@@ -278,6 +278,11 @@ private:
     void ApplyControlValue(int paramIdx, double normalized);
     void ApplyParkedValues();
     void Invalidate(const IRECT& r) { mInvalid = mInvalid.Union(r); }
+    // Redraws every control that covers part of the region, clipped to it; returns the area
+    // that the drawing of the changed ones covered.
+    IRECT DrawRegion(const IRECT& region);
+    // Called by the drawing primitives with the device pixels they cover.
+    void NoteDrawn(double x0, double y0, double x1, double y1);
     void DrawOverlays();
     void DrawPopup();
     void DrawTextEntry();
@@ -347,6 +352,11 @@ private:
     cairo_font_options_t* mFontOptions; // the same for every text, made once
     IRECT mInvalid;
     bool mOverlayDirty = false;
+    // While a control draws: the area its drawing covers, in design units.
+    bool mRecordingDrawn = false;
+    IRECT mDrawnArea;
+    // Enough for a control that reaches a neighbour which reaches the next one.
+    static constexpr int kMaxRedrawPasses = 4;
 };
 
 } // namespace iplug::igraphics

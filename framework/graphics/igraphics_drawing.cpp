@@ -21,6 +21,15 @@ void SetSource(cairo_t* cr, const IColor& c, const IBlend* blend) {
 
 } // namespace
 
+void IGraphics::NoteDrawn(double x0, double y0, double x1, double y1) {
+    if (!mRecordingDrawn)
+        return;
+    const double s = mDrawScale;
+    mDrawnArea = mDrawnArea.Union(
+        IRECT(static_cast<float>(std::floor(x0) / s), static_cast<float>(std::floor(y0) / s),
+              static_cast<float>(std::ceil(x1) / s), static_cast<float>(std::ceil(y1) / s)));
+}
+
 void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX, float srcY,
                            const IBlend* blend) {
     if (!mCR || !bitmap.IsValid() || dest.Empty())
@@ -40,6 +49,7 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, float srcX,
         return;
     // A sub-surface with padded edges keeps neighbouring frames from bleeding in.
     cairo_surface_t* region = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    NoteDrawn(dx0, dy0, dx1, dy1);
     cairo_save(mCR);
     cairo_identity_matrix(mCR);
     cairo_rectangle(mCR, dx0, dy0, dx1 - dx0, dy1 - dy0);
@@ -136,7 +146,12 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
     else if (text.mVAlign == EVAlign::Bottom)
         y = b - descent;
     SetSource(mCR, text.mFGColor, blend);
-    cairo_move_to(mCR, std::round(x), std::round(y));
+    x = std::round(x);
+    y = std::round(y);
+    // The ink, and a pixel around it for the antialiased edges.
+    NoteDrawn(x + te.x_bearing - 1.0, y + te.y_bearing - 1.0, x + te.x_bearing + te.width + 1.0,
+              y + te.y_bearing + te.height + 1.0);
+    cairo_move_to(mCR, x, y);
     cairo_show_text(mCR, str);
     cairo_restore(mCR);
 }
@@ -166,7 +181,9 @@ void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend*
     cairo_save(mCR);
     cairo_identity_matrix(mCR);
     const double x0 = std::round(bounds.L * s), y0 = std::round(bounds.T * s);
-    cairo_rectangle(mCR, x0, y0, std::round(bounds.R * s) - x0, std::round(bounds.B * s) - y0);
+    const double x1 = std::round(bounds.R * s), y1 = std::round(bounds.B * s);
+    NoteDrawn(x0, y0, x1, y1);
+    cairo_rectangle(mCR, x0, y0, x1 - x0, y1 - y0);
     SetSource(mCR, color, blend);
     cairo_fill(mCR);
     cairo_restore(mCR);
@@ -181,6 +198,7 @@ void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, float thickne
     cairo_identity_matrix(mCR);
     const double x0 = std::round(bounds.L * s) + lw / 2, y0 = std::round(bounds.T * s) + lw / 2;
     const double x1 = std::round(bounds.R * s) - lw / 2, y1 = std::round(bounds.B * s) - lw / 2;
+    NoteDrawn(x0 - lw / 2, y0 - lw / 2, x1 + lw / 2, y1 + lw / 2);
     cairo_rectangle(mCR, x0, y0, x1 - x0, y1 - y0);
     cairo_set_line_width(mCR, lw);
     SetSource(mCR, color, nullptr);
@@ -195,6 +213,9 @@ void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, floa
     const double s = mDrawScale;
     cairo_save(mCR);
     cairo_identity_matrix(mCR);
+    const double half = thickness * s / 2 + 1.0; // round caps, antialiased
+    NoteDrawn(std::min(x1, x2) * s - half, std::min(y1, y2) * s - half, std::max(x1, x2) * s + half,
+              std::max(y1, y2) * s + half);
     cairo_move_to(mCR, x1 * s, y1 * s);
     cairo_line_to(mCR, x2 * s, y2 * s);
     cairo_set_line_width(mCR, thickness * s);
