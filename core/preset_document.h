@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,9 @@
 
 class TiXmlDocument;
 class TiXmlElement;
+
+// A preset file is a few kilobytes; a larger file than this is not one of ours and is not read.
+inline constexpr size_t kMaxPresetFileBytes = 64 * 1024 * 1024;
 
 // The plug-in's identity as the XML parameter document records it.
 struct PresetDocIdentity {

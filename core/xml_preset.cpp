@@ -14,9 +14,6 @@
 
 namespace {
 
-// A preset file is a few kilobytes; anything larger than this is not one of ours.
-constexpr size_t kMaxPresetFileBytes = 64 * 1024 * 1024;
-
 // Only a regular file of at most kMaxPresetFileBytes is read; anything else is no file.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* whyNot = nullptr) {
     const WidePath wide(path);

@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +10,10 @@ void Fail(const std::string& message) { throw UsageError{message}; }
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "nivolux: %s\n", message.c_str());
+}
+
+void PrintNotice(const std::string& message) {
+    std::fprintf(stderr, "nivolux: notice: %s\n", message.c_str());
 }
 
 namespace {
@@ -45,7 +50,7 @@ void PrintUsage(FILE* out) {
                "  nivolux info\n"
                "  nivolux state save FILE [--set \"NAME=VALUE\"]...\n"
                "  nivolux state load FILE\n"
-               "  nivolux show FILE [--set \"NAME=VALUE\"]... [--exit-at-end] "
+               "  nivolux show FILE [--set \"NAME=VALUE\"]... [--block N] [--exit-at-end] "
                "[--screenshot OUT.png]\n"
                "options for every command: --plugin PATH (a .vst3 bundle or its .so, or a VST2 "
                ".so)\n",
@@ -62,6 +67,48 @@ int WholeNumber(const std::string& option, const std::string& text, long lo, lon
         Fail(option + " takes a whole number from " + std::to_string(lo) + " to " +
              std::to_string(hi) + ", not '" + text + "'");
     return static_cast<int>(n);
+}
+
+// What each command takes besides --plugin: its options and how many files (-1: one or more).
+struct CommandForm {
+    const char* name; // "state save" for a subcommand
+    std::vector<std::string> options;
+    int files;
+};
+
+const std::vector<CommandForm>& CommandForms() {
+    static const std::vector<CommandForm> forms = {
+        {"measure",
+         {"--type", "--set", "--set-at", "--block", "--json", "--automation", "--preset-file",
+          "--save-preset"},
+         -1},
+        {"info", {}, 0},
+        {"state save", {"--set"}, 1},
+        {"state load", {}, 1},
+        {"show",
+         {"--set", "--block", "--exit-at-end", "--screenshot", "--dump-controls", "--reopen"},
+         1},
+    };
+    return forms;
+}
+
+// Refuses an option or a file that the command does not take, so nothing given is ignored.
+// An unknown command or state subcommand is left to the caller, which names the right ones.
+void CheckTakes(const Options& o, const std::vector<std::string>& given) {
+    const std::string name = o.command == "state" ? "state " + o.subcommand : o.command;
+    for (const CommandForm& form : CommandForms()) {
+        if (name != form.name)
+            continue;
+        for (const std::string& option : given)
+            if (option != "--plugin" &&
+                std::find(form.options.begin(), form.options.end(), option) == form.options.end())
+                Fail(name + " does not take " + option);
+        if (form.files == 0 && !o.files.empty())
+            Fail(name + " takes no argument, not '" + o.files[0] + "'");
+        if (form.files == 1 && o.files.size() > 1)
+            Fail(name + " takes one file, not also '" + o.files[1] + "'");
+        return;
+    }
 }
 
 } // namespace
@@ -84,8 +131,11 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
             Fail("option " + option + " needs a file path, not an empty text");
         return p;
     };
+    std::vector<std::string> given; // the options, in order
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a.size() > 1 && a[0] == '-' && a != "-")
+            given.push_back(a);
         if (a == "--type")
             o.type = value(i);
         else if (a == "--set")
@@ -107,9 +157,10 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
             o.presetFile = path(i);
         else if (a == "--save-preset")
             o.savePreset = path(i);
-        else if (a == "--plugin")
+        else if (a == "--plugin") {
             o.plugin = value(i);
-        else if (a == "--exit-at-end")
+            o.pluginGiven = true;
+        } else if (a == "--exit-at-end")
             o.exitAtEnd = true;
         else if (a == "--screenshot")
             o.screenshot = path(i);
@@ -124,5 +175,6 @@ Options ParseOptions(int argc, char** argv, const std::string& defaultPlugin) {
         else
             o.files.push_back(a);
     }
+    CheckTakes(o, given);
     return o;
 }

@@ -21,6 +21,7 @@ struct Options {
     std::string presetFile;
     std::string savePreset;
     std::string plugin;
+    bool pluginGiven = false; // --plugin named it
     // show
     bool exitAtEnd = false;
     std::string screenshot;
@@ -37,6 +38,8 @@ struct UsageError {
 [[noreturn]] void Fail(const std::string& message);
 // Prints one error line on stderr, as every refusal of nivolux reads.
 void PrintError(const std::string& message);
+// Prints one line on stderr about a result that may not be what the user expects.
+void PrintNotice(const std::string& message);
 
 void PrintUsage(FILE* out);
 

@@ -6,9 +6,10 @@
 //   nivolux info
 //   nivolux state save FILE [--set "NAME=VALUE"]...
 //   nivolux state load FILE
-//   nivolux show FILE [--set "NAME=VALUE"]... [--exit-at-end] [--screenshot OUT.png]
-//   (every command takes --plugin PATH; the default is the bundle installed beside the
-//   program, else the bundle of this build)
+//   nivolux show FILE [--set "NAME=VALUE"]... [--block N] [--exit-at-end]
+//                [--screenshot OUT.png]
+//   (every command takes --plugin PATH; the default is the bundle of this build, and for an
+//   installed nivolux the bundle installed with it)
 
 #include "host/commands.h"
 #include "host/signal_cleanup.h"
@@ -18,25 +19,22 @@
 #include <string>
 #include <system_error>
 
-#ifndef NIVOLUX_DEFAULT_PLUGIN
-#define NIVOLUX_DEFAULT_PLUGIN "Nivolux5nogpu.vst3"
-#endif
-
 namespace {
 
-// <prefix>/bin/nivolux takes <prefix>/lib/vst3/Nivolux5nogpu.vst3 when it is there.
-std::string DefaultPlugin() {
-#if defined(NIVOLUX_INSTALLED_PLUGIN)
+// The plug-in taken without --plugin. nivolux run from its build folder takes the bundle of its
+// build; any other (installed: <prefix>/bin/nivolux) takes only the bundle installed with it,
+// <prefix>/lib/vst3/Nivolux5nogpu.vst3, and never a build tree's.
+struct DefaultPlugin {
+    std::string path;
+    bool installed = false;
+};
+
+DefaultPlugin FindDefaultPlugin() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path installed =
-            program.parent_path().parent_path() / NIVOLUX_INSTALLED_PLUGIN;
-        if (std::filesystem::is_directory(installed, error))
-            return installed.string();
-    }
-#endif
-    return NIVOLUX_DEFAULT_PLUGIN;
+    if (error || std::filesystem::equivalent(program, NIVOLUX_BUILD_PROGRAM, error))
+        return {NIVOLUX_DEFAULT_PLUGIN, false};
+    return {(program.parent_path().parent_path() / NIVOLUX_INSTALLED_PLUGIN).string(), true};
 }
 
 int RunCommand(int argc, char** argv) {
@@ -45,7 +43,11 @@ int RunCommand(int argc, char** argv) {
         return 0;
     }
     try {
-        const Options o = ParseOptions(argc, argv, DefaultPlugin());
+        const DefaultPlugin plugin = FindDefaultPlugin();
+        const Options o = ParseOptions(argc, argv, plugin.path);
+        if (plugin.installed && !o.pluginGiven && !std::filesystem::exists(plugin.path))
+            Fail("the bundle installed with nivolux is missing: '" + plugin.path +
+                 "' (install it again, or name a plug-in with --plugin)");
         if (o.command == "measure")
             return CommandMeasure(o);
         if (o.command == "info")

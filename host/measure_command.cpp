@@ -4,8 +4,10 @@
 #include "host/output_files.h"
 #include "host/param_setting.h"
 #include "host/preset_bridge.h"
+#include "host/routed_input.h"
 
 #include "engines/loudness_level.h"
+#include "engines/speech_detector.h"
 
 #include <unistd.h>
 
@@ -48,12 +50,22 @@ std::vector<int> OutputParams(const PluginHost& host, const std::string& typeTex
 // What every file is measured with. It is checked once, against an instance of its own,
 // before the first file, so a bad setting or preset stops the command before any result. That
 // instance, still as it was made (checking only reads it), measures the first file.
+// A --set-at: the audio time, the setting and the text the user gave.
+struct TimedSetting {
+    double sec = 0.0;
+    Setting setting;
+    std::string text;
+};
+
 struct MeasurePlan {
-    std::vector<uint8_t> presetState;              // empty without --preset-file
-    std::vector<Setting> settings;                 // --type, then every --set in order
-    std::vector<std::pair<double, Setting>> timed; // by time
-    std::vector<int> userParams;                   // the parameters that --set and --set-at name
-    std::unique_ptr<PluginHost> unused;            // the checking instance, until a file takes it
+    std::vector<uint8_t> presetState; // empty without --preset-file
+    std::vector<Setting> settings;    // --type, then every --set in order
+    std::vector<TimedSetting> timed;  // by time
+    std::vector<int> userParams;      // the parameters that --set and --set-at name
+    // The host turns "WriteAutomationData" on to record the outputs; a saved preset holds the
+    // user's own value instead.
+    Setting writeOutputs;
+    std::unique_ptr<PluginHost> unused; // the checking instance, until a file takes it
 };
 
 MeasurePlan Prepare(const Options& o) {
@@ -70,13 +82,13 @@ MeasurePlan Prepare(const Options& o) {
         plan.settings.push_back(ParseSetting(*host, s));
         plan.userParams.push_back(plan.settings.back().index);
     }
-    plan.settings.push_back(ParseSetting(*host, "WriteAutomationData=On"));
+    plan.writeOutputs = ParseSetting(*host, "WriteAutomationData=On");
     for (const auto& [sec, text] : o.timedSets) {
-        plan.timed.emplace_back(sec, ParseSetting(*host, text));
-        plan.userParams.push_back(plan.timed.back().second.index);
+        plan.timed.push_back({sec, ParseSetting(*host, text), text});
+        plan.userParams.push_back(plan.timed.back().setting.index);
     }
     std::stable_sort(plan.timed.begin(), plan.timed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return a.sec < b.sec; });
     return plan;
 }
 
@@ -88,7 +100,8 @@ struct OutputValue {
 
 struct FileResult {
     std::string file;
-    std::string error; // the file could not be measured
+    std::string error;   // the file could not be measured
+    size_t timedSet = 0; // how many of the plan's timed settings (in time order) were applied
     double sampleRate = 0.0;
     int channels = 0;
     std::string type;
@@ -122,20 +135,10 @@ FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& f
         Fail("preset file '" + o.presetFile + "': " + error);
     for (const Setting& s : plan.settings)
         host.SetParam(s.index, s.normalized);
+    double userWriteOutputs = host.CurrentNormalized(plan.writeOutputs.index);
+    host.SetParam(plan.writeOutputs.index, plan.writeOutputs.normalized);
 
-    // The layout follows the file, unless the user set the type's layout parameter.
-    const std::string startType = ActiveType(host);
-    const std::string layoutTitle = LayoutParamOf(startType);
-    const int layoutParam = RequireParam(host, layoutTitle);
-    ChannelRouting routing;
-    if (std::find(plan.userParams.begin(), plan.userParams.end(), layoutParam) !=
-        plan.userParams.end()) {
-        RouteStraight(reader.Channels(), routing);
-    } else {
-        if (!RouteFile(startType, reader.Channels(), reader.Speakers(), routing, error))
-            Fail("'" + file + "': " + error);
-        ApplySetting(host, layoutTitle + "=" + routing.layout);
-    }
+    const ChannelRouting routing = SetLayoutOfFile(host, reader, file, plan.userParams);
 
     const double rate = reader.SampleRate();
     if (!host.Start(rate, routing.busChannels, o.block, error))
@@ -159,27 +162,7 @@ FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& f
                 outputsWritten = true;
         }
     };
-    // The file's channels are read straight into the bus channels they are routed to, in the
-    // sample size the plug-in is fed; the bus channels no file channel feeds stay silent.
-    const PluginHost::BlockInputs in = host.Inputs();
-    std::vector<double*> intoDoubles(static_cast<size_t>(reader.Channels()), nullptr);
-    std::vector<float*> intoFloats(static_cast<size_t>(reader.Channels()), nullptr);
-    const auto silence = [&] {
-        for (int c = 0; c < routing.busChannels; ++c) {
-            if (in.doubles != nullptr)
-                std::fill(in.doubles[c], in.doubles[c] + o.block, 0.0);
-            else
-                std::fill(in.floats[c], in.floats[c] + o.block, 0.0f);
-        }
-    };
-    silence();
-    for (int c = 0; c < reader.Channels(); ++c) {
-        const int bus = routing.busIndex[static_cast<size_t>(c)];
-        if (in.doubles != nullptr)
-            intoDoubles[static_cast<size_t>(c)] = in.doubles[bus];
-        else
-            intoFloats[static_cast<size_t>(c)] = in.floats[bus];
-    }
+    RoutedInput input(host.Inputs(), routing, reader.Channels(), o.block);
     const auto play = [&](int frames) {
         host.ProcessInputs(frames);
         outputsWritten = false;
@@ -194,12 +177,14 @@ FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& f
     size_t nextTimed = 0;
     for (;;) {
         // A timed setting lands in the first block that starts at or after its time.
-        for (; nextTimed < plan.timed.size() && plan.timed[nextTimed].first * rate <= done;
-             ++nextTimed)
-            host.SetParam(plan.timed[nextTimed].second.index,
-                          plan.timed[nextTimed].second.normalized);
-        const int n = in.doubles != nullptr ? reader.Read(intoDoubles.data(), o.block)
-                                            : reader.Read(intoFloats.data(), o.block);
+        for (; nextTimed < plan.timed.size() && plan.timed[nextTimed].sec * rate <= done;
+             ++nextTimed) {
+            const Setting& s = plan.timed[nextTimed].setting;
+            host.SetParam(s.index, s.normalized);
+            if (s.index == plan.writeOutputs.index)
+                userWriteOutputs = s.normalized;
+        }
+        const int n = input.Read(reader, o.block);
         if (n <= 0)
             break;
         play(n);
@@ -222,7 +207,7 @@ FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& f
     for (int64_t padded = 0; !outputsWritten && padded < padFrames;) {
         const int n = static_cast<int>(std::min<int64_t>(o.block, padFrames - padded));
         if (padded == 0)
-            silence();
+            input.Silence();
         play(n);
         padded += n;
         if (padded >= padFrames) {
@@ -247,7 +232,10 @@ FileResult MeasureFile(const Options& o, MeasurePlan& plan, const std::string& f
             std::isnan(last) ? host.ToPlain(index, host.CurrentNormalized(index)) : last;
         r.outputs.push_back({p.title, p.units, value});
     }
+    r.timedSet = nextTimed;
     if (!o.savePreset.empty()) {
+        // Set after the last block, so it changes the saved state and nothing measured.
+        host.SetParam(plan.writeOutputs.index, userWriteOutputs);
         std::vector<uint8_t> state;
         if (!host.GetState(state, error) || !StateToPresetText(state, presetText, error))
             Fail(error);
@@ -289,6 +277,33 @@ void PrintResults(const Options& o, const std::vector<FileResult>& results) {
     }
 }
 
+// DIAL's speech detector works at three rates only; at any other the speech results read
+// none, which the user should not take for a measurement of speech.
+void NoteSpeechRate(const FileResult& r) {
+    if (r.type != "DIAL" ||
+        SpeechDetectorGetMemSize(static_cast<int32_t>(r.sampleRate), nullptr) != 0)
+        return;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", r.sampleRate);
+    PrintNotice("'" + r.file + "' is at " + rate +
+                " Hz: DIAL's speech detector works at 32, 44.1 and 48 kHz only, so no frame "
+                "counts as speech");
+}
+
+// A --set-at that lies past the end of every file measured was never applied.
+void NoteUnappliedTimedSettings(const MeasurePlan& plan, const std::vector<FileResult>& results) {
+    size_t applied = 0;
+    for (const FileResult& r : results)
+        if (r.error.empty())
+            applied = std::max(applied, r.timedSet);
+    for (size_t k = applied; k < plan.timed.size(); ++k) {
+        char sec[32];
+        std::snprintf(sec, sizeof sec, "%g", plan.timed[k].sec);
+        PrintNotice(std::string("--set-at ") + sec + " \"" + plan.timed[k].text +
+                    "\" was not applied: it lies past the end of every file");
+    }
+}
+
 } // namespace
 
 int CommandMeasure(const Options& o) {
@@ -314,6 +329,7 @@ int CommandMeasure(const Options& o) {
     for (const auto& f : o.files) {
         try {
             results.push_back(MeasureFile(o, plan, f, csv.IsOpen() ? &csv : nullptr, presetText));
+            NoteSpeechRate(results.back());
         } catch (const UsageError& e) {
             PrintError(e.message);
             FileResult bad;
@@ -328,6 +344,8 @@ int CommandMeasure(const Options& o) {
     // run that measured nothing has nothing to write: the old files stay as they were.
     const bool measured = std::any_of(results.begin(), results.end(),
                                       [](const FileResult& r) { return r.error.empty(); });
+    if (measured)
+        NoteUnappliedTimedSettings(plan, results);
     std::vector<std::string> writeErrors;
     if (csv.IsOpen() && measured && !csv.Commit(error))
         writeErrors.push_back(error);

@@ -1,15 +1,18 @@
 #include "host/output_files.h"
 
+#include "core/preset_document.h"
 #include "framework/os.h"
 
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const std::optional<std::string> text = iplug::os::ReadFile(path);
+bool ReadUserFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::string whyNot;
+    const std::optional<std::string> text =
+        iplug::os::ReadRegularFile(path, kMaxPresetFileBytes, &whyNot);
     if (!text) {
-        error = "cannot read '" + path + "'";
+        error = "cannot read '" + path + "': it " + whyNot;
         return false;
     }
     bytes.assign(text->begin(), text->end());

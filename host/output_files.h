@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// Reads a preset or state file that the user named: a regular file of at most the plug-in's
+// bound for one (a device, FIFO or folder is refused unread); false with one line saying why.
+bool ReadUserFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 // The value rows of --automation, written as they arrive: CSV with the columns time_s,
 // parameter, value (and file first when `withFile`).

@@ -104,6 +104,23 @@ std::string ActiveType(const PluginHost& host) {
     return host.NormalizedToText(typeIndex, host.CurrentNormalized(typeIndex));
 }
 
+ChannelRouting SetLayoutOfFile(PluginHost& host, const AudioFileReader& reader,
+                               const std::string& file, const std::vector<int>& userParams) {
+    const std::string type = ActiveType(host);
+    const std::string layoutTitle = LayoutParamOf(type);
+    const int layoutParam = RequireParam(host, layoutTitle);
+    ChannelRouting routing;
+    if (std::find(userParams.begin(), userParams.end(), layoutParam) != userParams.end()) {
+        RouteStraight(reader.Channels(), routing);
+        return routing;
+    }
+    std::string error;
+    if (!RouteFile(type, reader.Channels(), reader.Speakers(), routing, error))
+        Fail("'" + file + "': " + error);
+    ApplySetting(host, layoutTitle + "=" + routing.layout);
+    return routing;
+}
+
 std::unique_ptr<PluginHost> OpenPlugin(const std::string& path) {
     std::string error;
     std::unique_ptr<PluginHost> host = LoadPlugin(path, error);

@@ -73,7 +73,7 @@ bool CheckDocument(PresetDocument& doc, const PluginInfo& plugin, const std::str
 bool PresetFileToState(const std::string& path, const PluginInfo& plugin,
                        std::vector<uint8_t>& state, std::string& error) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file, error))
+    if (!ReadUserFile(path, file, error))
         return false;
     const std::string what = "preset file '" + path + "'";
     const std::string data(file.begin(), file.end());

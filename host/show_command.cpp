@@ -7,6 +7,7 @@
 #include "host/commands.h"
 #include "host/editor_window.h"
 #include "host/param_setting.h"
+#include "host/routed_input.h"
 #include "host/vst3_host.h"
 #include "vst3/vst3_editor_probe.h"
 #include "vst3/vst3_unknown.h"
@@ -35,11 +36,13 @@ constexpr int kMaxWaitMs = 20;
 // With --reopen, the editor is closed and opened again this often while the file plays.
 constexpr double kReopenIntervalSec = 0.1;
 
-// Plays the file through the host in real time on its own thread.
+// Plays the file through the host in real time on its own thread, its channels routed to the
+// bus channels of the layout.
 class Player {
 public:
-    Player(Vst3Host& host, AudioFileReader& reader, int block)
-        : mHost(host), mReader(reader), mBlock(block) {}
+    Player(Vst3Host& host, AudioFileReader& reader, const ChannelRouting& routing, int block)
+        : mHost(host), mReader(reader), mInput(host.Inputs(), routing, reader.Channels(), block),
+          mBlock(block) {}
     ~Player() { Stop(); }
 
     void Start() {
@@ -54,15 +57,14 @@ public:
 
 private:
     void Run() {
-        std::vector<std::vector<double>> audio;
         std::vector<RecordedEdit> edits;
         const auto start = Clock::now();
         int64_t done = 0;
         while (!mStop.load()) {
-            const int n = mReader.Read(audio, mBlock);
+            const int n = mInput.Read(mReader, mBlock);
             if (n <= 0)
                 break;
-            mHost.Process(audio, n);
+            mHost.ProcessInputs(n);
             mHost.TakeEdits(edits); // nobody reads them here; keep memory flat
             done += n;
             std::this_thread::sleep_until(
@@ -74,6 +76,7 @@ private:
 
     Vst3Host& mHost;
     AudioFileReader& mReader;
+    RoutedInput mInput;
     int mBlock;
     std::thread mThread;
     std::atomic<bool> mStop{false};
@@ -143,6 +146,21 @@ private:
     vst3::IPlugView* mView = nullptr;
 };
 
+// Applies the settings of parameters that a host's change does not reach ("GUI Scale",
+// "Toggle Tooltips") as the user's own change in the editor.
+void EditAsTheUser(vst3::IPlugView* view, const Vst3Host& host,
+                   const std::vector<Setting>& settings) {
+    if (settings.empty())
+        return;
+    auto* probe = iplug::vst3unknown::Query<iplug::IEditorProbe>(view);
+    if (!probe)
+        Fail("the editor takes no change of '" +
+             host.Params()[static_cast<size_t>(settings[0].index)].title + "' from this host");
+    for (const Setting& s : settings)
+        probe->editParameter(host.Params()[static_cast<size_t>(s.index)].id, s.normalized);
+    probe->release();
+}
+
 // Releases the probe however the command ends.
 struct ProbeRef {
     iplug::IEditorProbe* probe;
@@ -208,13 +226,25 @@ int CommandShow(const Options& o) {
     EditorWindow window(host.GetRunLoop());
     if (!window.Connect(error))
         Fail(error);
-    for (const auto& s : o.sets)
-        ApplySetting(host, s);
-    if (!host.Start(reader.SampleRate(), reader.Channels(), o.block, error))
+    // A host's change of a parameter that cannot be automated does not reach the plug-in by
+    // design; those are set in the editor, as the user would set them.
+    std::vector<int> userParams;
+    std::vector<Setting> editorSettings;
+    for (const auto& text : o.sets) {
+        const Setting s = ParseSetting(host, text);
+        userParams.push_back(s.index);
+        if (host.Params()[static_cast<size_t>(s.index)].canAutomate)
+            host.SetParam(s.index, s.normalized);
+        else
+            editorSettings.push_back(s);
+    }
+    const ChannelRouting routing = SetLayoutOfFile(host, reader, file, userParams);
+    if (!host.Start(reader.SampleRate(), routing.busChannels, o.block, error))
         Fail("'" + file + "': " + error);
 
     OpenEditor editor(host, window);
-    Player player(host, reader, o.block);
+    EditAsTheUser(editor.View(), host, editorSettings);
+    Player player(host, reader, routing, o.block);
     const auto start = Clock::now();
     player.Start();
     int reopens = 0;

@@ -40,7 +40,7 @@ int CommandState(const Options& o) {
     // The plug-in's state call takes a chunk whose document it cannot read, so the document
     // is checked first: a state the plug-in would not take is refused, and nothing is set.
     std::vector<uint8_t> state;
-    if (!ReadWholeFile(o.files[0], state, error) ||
+    if (!ReadUserFile(o.files[0], state, error) ||
         !CheckState(state, host->Info(), o.files[0], error))
         Fail(error);
     if (!host->SetState(state, error))

@@ -16,6 +16,11 @@ struct IEditorProbe : vst3::FUnknown {
     // Writes at most size - 1 bytes and a terminating zero; returns the whole length, or -1
     // while the view is not attached.
     virtual int32_t describeControls(char* text, int32_t size) = 0;
+    // Changes a parameter as the user's own change in the editor does: its controls show the
+    // value, the plug-in takes it as its editor's change and the host is told (begin, perform
+    // and end edit), also for a parameter that a host's own change does not reach. kResultFalse
+    // while the view is not attached, kInvalidArgument for an unknown id or a value not finite.
+    virtual vst3::tresult editParameter(vst3::ParamID id, vst3::ParamValue normalized) = 0;
     // Takes the bytes of an image from the view; false when it cannot keep them.
     using ImageReceiver = bool (*)(void* context, const uint8_t* data, uint32_t size);
     // Encodes the editor's current image as a PNG file and hands its bytes to `receive` in one

@@ -278,6 +278,24 @@ int32_t IPlugVST3View::describeControls(char* text, int32_t size) {
     return static_cast<int32_t>(lines.size());
 }
 
+tresult IPlugVST3View::editParameter(ParamID id, ParamValue normalized) {
+    Vst3ControllerLock::Scope lock(mOwner.mControllerLock);
+    if (!mAttached)
+        return kResultFalse;
+    IEditorDelegate* delegate = mUI->GetDelegate();
+    if (delegate == nullptr || !mOwner.ValidParam(id) || !std::isfinite(normalized))
+        return kInvalidArgument;
+    // The calls a control makes when the user sets it; the host's calls among them wait for
+    // the lock's release.
+    const int index = static_cast<int>(id);
+    const double value = std::clamp(normalized, 0.0, 1.0);
+    mUI->SetControlValueFromDelegate(index, value);
+    delegate->BeginInformHostOfParamChangeFromUI(index);
+    delegate->SendParameterValueFromUI(index, value);
+    delegate->EndInformHostOfParamChangeFromUI(index);
+    return kResultOk;
+}
+
 tresult IPlugVST3View::encodeImage(ImageReceiver receive, void* context) {
     if (receive == nullptr)
         return kInvalidArgument;

@@ -55,6 +55,7 @@ public:
     void onFDIsSet(vst3::FileDescriptor fd) override;
 
     int32_t describeControls(char* text, int32_t size) override;
+    vst3::tresult editParameter(vst3::ParamID id, vst3::ParamValue normalized) override;
     vst3::tresult encodeImage(ImageReceiver receive, void* context) override;
 
     bool IsAttached() const { return mAttached; }

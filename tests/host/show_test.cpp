@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -251,8 +252,8 @@ protected:
 
 const std::string kExample = NIVOLUX_SOURCE_DIR "/examples/tone-1k-23dbfs.flac";
 
-// A silent 16-bit WAV of the rate and channels, for tests that need a file but not its audio.
-void WriteSilentWav(const std::string& path, int rate, int channels, double seconds) {
+// A 16-bit WAV of the rate and channels with a 1 kHz sine of the peak (0 for silence) on each.
+void WriteToneWav(const std::string& path, int rate, int channels, double seconds, double peak) {
     const auto frames = static_cast<uint32_t>(seconds * rate);
     const auto block = static_cast<uint32_t>(channels * 2);
     std::string out;
@@ -272,7 +273,12 @@ void WriteSilentWav(const std::string& path, int rate, int channels, double seco
     put(16, 2);
     out += "data";
     put(frames * block, 4);
-    out.append(frames * block, '\0');
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(
+            std::lround(peak * 32767.0 * std::sin(2.0 * M_PI * 1000.0 * i / rate)));
+        for (int c = 0; c < channels; ++c)
+            put(static_cast<uint16_t>(v), 2);
+    }
     std::ofstream(path, std::ios::binary) << out;
 }
 
@@ -457,7 +463,7 @@ TEST_F(ShowTest, EditorClosesAndReopensTenTimesWhileTheAudioRuns) {
 // A file size limit stands in for a full disk: the writes past it fail as on a full disk.
 TEST_F(ShowTest, AScreenshotIsWrittenWholeOrTheOldImageStays) {
     const std::string file = Path("short.wav");
-    WriteSilentWav(file, 48000, 2, 0.2);
+    WriteToneWav(file, 48000, 2, 0.2, 0.0);
     std::ofstream(Path("shot.png")) << "old image\n";
     mFileSizeLimit = 4096; // less than the editor's image
     Start({"show", file, "--exit-at-end", "--screenshot", Path("shot.png")});
@@ -476,6 +482,43 @@ TEST_F(ShowTest, AScreenshotIsWrittenWholeOrTheOldImageStays) {
     EXPECT_EQ(Wait(), 2);
     EXPECT_EQ(Read("err.txt"), "nivolux: cannot write '" + Path("no/shot.png") + "': the folder '" +
                                    Path("no") + "' does not exist\n");
+}
+
+// A host's change of "GUI Scale" or "Toggle Tooltips" does not reach the plug-in by design:
+// show sets them in the editor, as the user would.
+TEST_F(ShowTest, EditorSettingsOfTheCommandLineActAsTheUsersOwnChange) {
+    const std::string file = Path("short.wav");
+    WriteToneWav(file, 48000, 2, 0.2, 0.1);
+    Start({"show", file, "--set", "GUI Scale=2", "--set", "Toggle Tooltips=off", "--exit-at-end",
+           "--dump-controls", "--screenshot", Path("shot.png")});
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+    const auto controls = ParseDump(Read("out.txt"));
+    ASSERT_EQ(controls.size(), 151u);
+    EXPECT_NEAR(controls.at(0).value, (2.0 - 0.5) / 2.5, 1e-6); // "GUI Scale"
+    EXPECT_DOUBLE_EQ(controls.at(1).value, 0.0);                // "Toggle Tooltips"
+    // The PNG's width, big-endian after its signature and header length: twice 616 pixels.
+    const std::string png = Read("shot.png");
+    ASSERT_GT(png.size(), 24u);
+    const auto byte = [&](size_t i) { return static_cast<unsigned>(png[i] & 0xFF); };
+    EXPECT_EQ(byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19), 1232u);
+}
+
+// A six-channel file is measured as 5.1 in show as in measure, without a channel setting.
+TEST_F(ShowTest, TheLayoutFollowsTheFileAsInMeasure) {
+    const std::string file = Path("six.wav");
+    WriteToneWav(file, 48000, 6, 1.0, 0.1);
+    Start({"show", file, "--set", "Type=EBU", "--exit-at-end", "--dump-controls"});
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+    const auto controls = ParseDump(Read("out.txt"));
+    ASSERT_EQ(controls.size(), 151u);
+    Start({"measure", file, "--type", "ebu", "--json"});
+    ASSERT_EQ(Wait(), 0) << Read("err.txt");
+    const std::string json = Read("out.txt");
+    ASSERT_NE(json.find("\"layout\": \"5.1\""), std::string::npos) << json;
+    const Readout& integrated = kTypes[1].readouts[0];
+    EXPECT_EQ(
+        controls.at(integrated.control).text,
+        ExpectedText(JsonNumber(json, integrated.output), integrated.limit, integrated.decimals));
 }
 
 TEST_F(ShowTest, WithoutADisplayItFailsWithOneLine) {

@@ -65,6 +65,12 @@ status=0
 message=$("$work/broken/bin/nivolux" info 2>&1 >/dev/null) || status=$?
 [[ $status -eq 2 && $message == *"$work/broken/lib/vst3/"* ]] ||
     { echo "$message"; fail "the installed nivolux does not default to the bundle beside it"; }
+# Without that bundle it names the one missing, and never takes the bundle of the build tree.
+rm -rf "$work/broken/lib/vst3/Nivolux5nogpu.vst3"
+status=0
+message=$("$work/broken/bin/nivolux" info 2>&1 >/dev/null) || status=$?
+[[ $status -eq 2 && $message == "nivolux: the bundle installed with nivolux is missing: '$work/broken/lib/vst3/Nivolux5nogpu.vst3' (install it again, or name a plug-in with --plugin)" ]] ||
+    { echo "$message"; fail "the installed nivolux does not name its missing bundle"; }
 
 # Per user, twice: the second run replaces the first.
 export HOME=$work/home
