@@ -25,6 +25,7 @@ if [[ $part == scan ]]; then
         exit 77
     fi
     export HOME=$work/home
+    mkdir -p "$HOME"
     "$source/tools/install-user.sh" "$build" >/dev/null
     mkdir -p "$work/cache" "$work/config"
     export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
@@ -74,6 +75,7 @@ message=$("$work/broken/bin/nivolux" info 2>&1 >/dev/null) || status=$?
 
 # Per user, twice: the second run replaces the first.
 export HOME=$work/home
+mkdir -p "$HOME"
 "$source/tools/install-user.sh" "$build" >/dev/null
 "$source/tools/install-user.sh" "$build" >/dev/null
 user_tree=$(cd "$HOME" && find . -not -type d | LC_ALL=C sort)
