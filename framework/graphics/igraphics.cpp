@@ -82,7 +82,10 @@ void IGraphics::RemoveAllControls() {
     // The dialog's completion and an opener's report may belong to a control.
     CloseFileDialog();
     ReleaseOpeners();
+    const bool menuOpen = IsPopupMenuOpen();
     mPopup = PopupState();
+    if (menuOpen)
+        PlatformMenusChanged();
     mEntry = EntryState();
     mMsgBox = MsgBoxState();
     mMouseCapture = nullptr;
@@ -227,7 +230,11 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) {
     mMouseX = x;
     mMouseY = y;
-    if (mMsgBox.open || IsPopupMenuOpen())
+    if (IsPopupMenuOpen()) {
+        PopupHover(x, y); // with the button held the hover follows, as in desktop menus
+        return;
+    }
+    if (mMsgBox.open)
         return;
     if (mResizingInProcess) {
         // The corner follows the pointer in pixels, relative to where the drag started.
@@ -264,6 +271,10 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d) {
+    if (IsPopupMenuOpen()) {
+        PopupWheel(x, y, d);
+        return;
+    }
     if (mMsgBox.open || IsPopupMenuOpen() || IsTextEntryOpen())
         return;
     ClearTooltip();
@@ -493,6 +504,8 @@ IRECT IGraphics::DrawRegion(const IRECT& region) {
 void IGraphics::OnFrame() {
     ApplyParkedValues();
     PollChildren();
+    if (IsPopupMenuOpen())
+        PopupArrowScroll();
     if (mTooltipsEnabled && mMouseOverControl && !mMouseCapture && !IsPopupMenuOpen() &&
         !IsTextEntryOpen() && !mMsgBox.open && mShownTooltip.empty() &&
         *mMouseOverControl->GetTooltip()) {

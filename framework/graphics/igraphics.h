@@ -2,10 +2,12 @@
 
 // The editor's graphics context. It owns the controls, dispatches mouse and key input to
 // them, keeps the dirty region and redraws it through cairo into a back buffer of the design
-// size times the draw scale. Popup menus, the text entry, tooltips and message boxes are
-// drawn by the context itself on top of the controls. A platform subclass shows the back
-// buffer in a window; without one the context renders offscreen.
+// size times the draw scale. The text entry, tooltips and message boxes are drawn by the
+// context itself on top of the controls; so are popup menus, unless the platform shows each
+// level of a menu in a window of its own. A platform subclass shows the back buffer in a
+// window; without one the context renders offscreen.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -173,8 +175,16 @@ public:
     void CreatePopupMenu(IPopupMenu& menu, const IRECT& anchor,
                          std::function<void(IPopupMenu*)> completion);
     bool IsPopupMenuOpen() const { return mPopup.root != nullptr; }
-    // Where an item of an open menu lies (level 0 is the root menu, then open submenus).
+    // Where an item of an open menu lies (level 0 is the root menu, then open submenus), in
+    // design units from the editor's top left. False for an item scrolled out of view.
     bool GetPopupItemBounds(int level, int itemIdx, IRECT& bounds) const;
+    // The open levels (0 while no menu is open) and the box of each, its scroll arrows
+    // included, in design units from the editor's top left.
+    int NPopupLevels() const { return static_cast<int>(mPopup.open.size()); }
+    IRECT GetPopupLevelBounds(int level) const;
+    // Draws a level into an image surface of the level's size in pixels (its box times the
+    // draw scale), for a platform that shows it in a window of its own.
+    void DrawPopupLevel(int level, cairo_surface_t* surface);
     // Opens the text entry over the bounds with a starting text; the confirmed text goes to
     // the control's OnTextEntryCompletion.
     void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str,
@@ -232,21 +242,46 @@ protected:
     virtual void PlatformTextEntryOpened() {}
     // Shows the back buffer's region (design units) after it was redrawn.
     virtual void PlatformPresent(const IRECT& region) { (void)region; }
+    // Popup menus. Where they may lie, in design units from the editor's top left: the
+    // editor itself while they are drawn inside it; asked each time a menu opens.
+    virtual IRECT PlatformMenuArea() { return GetBounds(); }
+    // True while the platform shows each open level in a window of its own; the context then
+    // draws none of them over its controls.
+    virtual bool PlatformHasMenuWindows() const { return false; }
+    // The open levels changed: opened, closed, hovered or scrolled.
+    virtual void PlatformMenusChanged() {}
+    // Closes an open menu as a click outside it does (the platform lost its windows).
+    void DismissPopupMenu();
 
 private:
     struct FontRecord;
     struct OpenMenu {
         IPopupMenu* menu = nullptr;
-        IRECT bounds;
+        IRECT bounds; // the whole box, its scroll arrows included
         float itemH = 0.f;
+        float contentH = 0.f; // every row and the padding above and below them
+        float scroll = 0.f;   // how far the rows are moved up
+        // A box lower than its rows scrolls them between an arrow at either end.
+        bool Scrolls() const { return contentH > bounds.H() + 0.01f; }
+        IRECT Rows() const;
+        float MaxScroll() const { return std::max(0.f, contentH - Rows().H()); }
+        // The top of row i as it shows now.
+        float RowTop(int i) const;
+    };
+    // What lies under a point: a level (-1 none), its item (-1 none) or one of its scroll
+    // arrows (-1 up, 1 down, 0 none).
+    struct PopupHit {
+        int level = -1, item = -1, arrow = 0;
     };
     struct PopupState {
         IPopupMenu* root = nullptr;
         IControl* control = nullptr;
         int valIdx = 0;
         std::function<void(IPopupMenu*)> completion;
+        IRECT area;                 // where the levels may lie
         std::vector<OpenMenu> open; // root first, then opened submenus
         int hoverMenu = -1, hoverItem = -1;
+        int hoverArrowLevel = -1, hoverArrow = 0;
     };
     struct EntryState {
         IControl* control = nullptr;
@@ -284,15 +319,19 @@ private:
     // Called by the drawing primitives with the device pixels they cover.
     void NoteDrawn(double x0, double y0, double x1, double y1);
     void DrawOverlays();
-    void DrawPopup();
     void DrawTextEntry();
     void DrawTooltip();
     void DrawMessageBox();
-    OpenMenu LayoutMenu(IPopupMenu& menu, float x, float y);
+    OpenMenu LayoutMenu(IPopupMenu& menu, float x, float y, const IRECT* parent);
+    void DrawPopupBox(const OpenMenu& om, int level);
     bool PopupMouseDown(float x, float y);
     void PopupHover(float x, float y);
+    void PopupWheel(float x, float y, float d);
+    void PopupArrowScroll();
+    void ScrollPopupLevel(int level, float delta);
+    void PopupChanged();
     void ClosePopup(IPopupMenu* chosen);
-    bool HitPopupItem(float x, float y, int& menuIdx, int& itemIdx) const;
+    PopupHit HitPopup(float x, float y) const;
     void CommitTextEntry();
     void CloseTextEntry();
     void CloseMessageBox(EMsgBoxResult result);

@@ -4,13 +4,15 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+#include "framework/graphics/x11_menu_windows.h"
+#include "framework/graphics/x11_presenter.h"
 
 namespace iplug::igraphics {
 
@@ -19,38 +21,30 @@ struct IGraphicsWin::Impl {
     Window window = 0;
     // Set when the window was destroyed from outside: with its parent, or by another client.
     bool windowDestroyed = false;
-    Visual* visual = nullptr;
-    // The back buffer goes to the window as it is (XPutImage) when the window stores pixels
-    // the way cairo's image surfaces do; through cairo's X11 surface otherwise.
-    GC gc = nullptr;
-    cairo_surface_t* surface = nullptr;
+    X11Presenter presenter;
     Cursor handCursor = 0;
     Cursor blankCursor = 0;
     Cursor current = 0;
-    // The last press, for double-click detection.
+    // The last press, for double-click detection (screen coordinates).
     Time lastPressTime = 0;
     int lastPressX = -100, lastPressY = -100;
     unsigned lastPressButton = 0;
-    // The last pointer position, for drag deltas.
+    // The last pointer position in the editor's pixels, for drag deltas.
     int lastX = 0, lastY = 0;
     // Where the cursor was hidden.
     int hideX = 0, hideY = 0;
     std::chrono::steady_clock::time_point lastFrame{};
+    // The open menu's levels, and where the editor's top left was on the screen when it
+    // opened: pointer positions in the menus' windows count from there.
+    X11MenuWindows menus;
+    int menuOriginX = 0, menuOriginY = 0;
+    bool menusChanged = false;
 };
 
 namespace {
 
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;
-
-// True when the visual's pixels are cairo's ARGB32 pixels without alpha: 24-bit true colour
-// with red, green and blue in that order from the top byte, in the server's byte order that
-// matches ours (x86-64 is little-endian).
-bool TakesCairoPixels(Display* display, Visual* visual, int depth) {
-    return visual != nullptr && visual->c_class == TrueColor && depth == 24 &&
-           visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
-           visual->blue_mask == 0x0000FF && ImageByteOrder(display) == LSBFirst;
-}
 
 IMouseMod ModFromState(unsigned state, unsigned button) {
     IMouseMod mod;
@@ -100,11 +94,7 @@ bool IGraphicsWin::OpenWindow(void* parent) {
     XSelectInput(p.display, p.window,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      LeaveWindowMask | EnterWindowMask | KeyPressMask | StructureNotifyMask);
-    p.visual = DefaultVisual(p.display, screen);
-    if (TakesCairoPixels(p.display, p.visual, DefaultDepth(p.display, screen)))
-        p.gc = XCreateGC(p.display, p.window, 0, nullptr);
-    else
-        p.surface = cairo_xlib_surface_create(p.display, p.window, p.visual, pw, ph);
+    p.presenter.Open(p.display, p.window, pw, ph);
     p.handCursor = XCreateFontCursor(p.display, XC_hand2);
     static char empty[1] = {0};
     Pixmap blank = XCreateBitmapFromData(p.display, p.window, empty, 1, 1);
@@ -129,20 +119,11 @@ void IGraphicsWin::CloseWindow() {
     Impl& p = *mImpl;
     if (!p.display)
         return;
-    if (p.gc)
-        XFreeGC(p.display, p.gc);
-    if (p.surface) {
-        // cairo keeps per-connection state in the surface's device; finishing it frees that
-        // state now, while the connection is still open.
-        cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(p.surface));
-        cairo_surface_finish(p.surface);
-        cairo_surface_destroy(p.surface);
-        p.surface = nullptr;
-        if (device) {
-            cairo_device_finish(device);
-            cairo_device_destroy(device);
-        }
-    }
+    // A menu open in the closing editor closes as a click outside it would, and gives the
+    // pointer and the keyboard back.
+    DismissPopupMenu();
+    p.menus.Close(p.display);
+    p.presenter.Close(true);
     if (p.handCursor)
         XFreeCursor(p.display, p.handCursor);
     if (p.blankCursor)
@@ -150,7 +131,7 @@ void IGraphicsWin::CloseWindow() {
     if (p.window && !p.windowDestroyed)
         XDestroyWindow(p.display, p.window);
     mConnection.Close();
-    *mImpl = Impl();
+    mImpl = std::make_unique<Impl>();
 }
 
 bool IGraphicsWin::WindowFailed() const { return mImpl->windowDestroyed || mConnection.Failed(); }
@@ -174,6 +155,64 @@ void IGraphicsWin::OnTimer() {
         mImpl->lastFrame = now;
         OnFrame();
     }
+    UpdateMenuWindows();
+}
+
+IRECT IGraphicsWin::PlatformMenuArea() {
+    Impl& p = *mImpl;
+    if (!p.display)
+        return IGraphics::PlatformMenuArea();
+    const int screen = DefaultScreen(p.display);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(p.display, p.window, RootWindow(p.display, screen), 0, 0, &x, &y, &child);
+    p.menuOriginX = x;
+    p.menuOriginY = y;
+    const float s = GetDrawScale();
+    return IRECT(-x / s, -y / s, (DisplayWidth(p.display, screen) - x) / s,
+                 (DisplayHeight(p.display, screen) - y) / s);
+}
+
+bool IGraphicsWin::PlatformHasMenuWindows() const { return IsWindowOpen(); }
+
+void IGraphicsWin::PlatformMenusChanged() {
+    Impl& p = *mImpl;
+    if (!p.display)
+        return;
+    p.menusChanged = true;
+    // A closed menu gives the pointer and the keyboard back at once: what the choice does
+    // next may need them (a file dialog).
+    if (!IsPopupMenuOpen())
+        UpdateMenuWindows();
+}
+
+void IGraphicsWin::UpdateMenuWindows() {
+    Impl& p = *mImpl;
+    if (!p.display)
+        return;
+    if (p.menusChanged) {
+        p.menusChanged = false;
+        p.menus.Update(p.display, *this, p.menuOriginX, p.menuOriginY);
+    } else if (p.menus.IsOpen()) {
+        p.menus.KeepGrabs(p.display);
+    }
+}
+
+bool IGraphicsWin::EditorPixels(unsigned long window, int x, int y, int xRoot, int yRoot,
+                                int& editorX, int& editorY) const {
+    const Impl& p = *mImpl;
+    if (window == p.window) {
+        editorX = x;
+        editorY = y;
+        return true;
+    }
+    // A menu's window, or the grab's window while the pointer is outside every window of
+    // ours: the position counts from the editor's top left on the screen.
+    if (!p.menus.Owns(window))
+        return false;
+    editorX = xRoot - p.menuOriginX;
+    editorY = yRoot - p.menuOriginY;
+    return true;
 }
 
 void IGraphicsWin::HandleEvents() {
@@ -184,14 +223,19 @@ void IGraphicsWin::HandleEvents() {
         // Pixels to design units at the scale of now: an event before this one may have
         // rescaled the editor (a corner drag does on every move).
         const float s = GetDrawScale();
+        int ex = 0, ey = 0; // the pointer in the editor's pixels
         switch (e.type) {
         case Expose:
-            if (e.xexpose.count == 0)
+            if (e.xexpose.window != p.window)
+                p.menus.Redraw(e.xexpose.window);
+            else if (e.xexpose.count == 0)
                 PlatformPresent(GetBounds());
             break;
         case ButtonPress: {
             const XButtonEvent& b = e.xbutton;
-            const float x = b.x / s, y = b.y / s;
+            if (!EditorPixels(b.window, b.x, b.y, b.x_root, b.y_root, ex, ey))
+                break;
+            const float x = ex / s, y = ey / s;
             if (b.button == Button4 || b.button == Button5) {
                 OnMouseWheel(x, y, ModFromState(b.state, 0), b.button == Button4 ? 1.f : -1.f);
                 break;
@@ -201,17 +245,17 @@ void IGraphicsWin::HandleEvents() {
             const IMouseMod mod = ModFromState(b.state, b.button);
             const bool dbl = b.button == p.lastPressButton &&
                              b.time - p.lastPressTime < kDoubleClickMs &&
-                             std::abs(b.x - p.lastPressX) <= kDoubleClickSlop &&
-                             std::abs(b.y - p.lastPressY) <= kDoubleClickSlop;
-            p.lastX = b.x;
-            p.lastY = b.y;
+                             std::abs(b.x_root - p.lastPressX) <= kDoubleClickSlop &&
+                             std::abs(b.y_root - p.lastPressY) <= kDoubleClickSlop;
+            p.lastX = ex;
+            p.lastY = ey;
             if (dbl) {
                 p.lastPressTime = 0;
                 OnMouseDblClick(x, y, mod);
             } else {
                 p.lastPressTime = b.time;
-                p.lastPressX = b.x;
-                p.lastPressY = b.y;
+                p.lastPressX = b.x_root;
+                p.lastPressY = b.y_root;
                 p.lastPressButton = b.button;
                 OnMouseDown(x, y, mod);
             }
@@ -219,9 +263,9 @@ void IGraphicsWin::HandleEvents() {
         }
         case ButtonRelease: {
             const XButtonEvent& b = e.xbutton;
-            if (b.button == Button1 || b.button == Button3)
-                OnMouseUp(b.x / s, b.y / s,
-                          ModFromState(b.state & ~(Button1Mask | Button3Mask), 0));
+            if ((b.button == Button1 || b.button == Button3) &&
+                EditorPixels(b.window, b.x, b.y, b.x_root, b.y_root, ex, ey))
+                OnMouseUp(ex / s, ey / s, ModFromState(b.state & ~(Button1Mask | Button3Mask), 0));
             break;
         }
         case MotionNotify: {
@@ -231,18 +275,20 @@ void IGraphicsWin::HandleEvents() {
             XEvent next;
             while (XPending(p.display) > 0) {
                 XPeekEvent(p.display, &next);
-                if (next.type != MotionNotify || next.xmotion.window != p.window)
+                if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window)
                     break;
                 XNextEvent(p.display, &e);
             }
             const XMotionEvent& m = e.xmotion;
-            const int dx = m.x - p.lastX, dy = m.y - p.lastY;
-            p.lastX = m.x;
-            p.lastY = m.y;
+            if (!EditorPixels(m.window, m.x, m.y, m.x_root, m.y_root, ex, ey))
+                break;
+            const int dx = ex - p.lastX, dy = ey - p.lastY;
+            p.lastX = ex;
+            p.lastY = ey;
             if (m.state & (Button1Mask | Button3Mask)) {
                 if (dx == 0 && dy == 0)
                     break;
-                OnMouseDrag(m.x / s, m.y / s, dx / s, dy / s, ModFromState(m.state, 0));
+                OnMouseDrag(ex / s, ey / s, dx / s, dy / s, ModFromState(m.state, 0));
                 if (IsCursorHidden()) {
                     // Keep a hidden cursor in place so long drags never hit the screen edge.
                     XWarpPointer(p.display, 0, p.window, 0, 0, 0, 0, p.hideX, p.hideY);
@@ -250,17 +296,14 @@ void IGraphicsWin::HandleEvents() {
                     p.lastY = p.hideY;
                 }
             } else {
-                OnMouseOver(m.x / s, m.y / s, ModFromState(m.state, 0));
+                OnMouseOver(ex / s, ey / s, ModFromState(m.state, 0));
             }
             break;
         }
         case LeaveNotify:
-            if (!(e.xcrossing.state & (Button1Mask | Button3Mask)))
+            if (e.xcrossing.window == p.window &&
+                !(e.xcrossing.state & (Button1Mask | Button3Mask)))
                 OnMouseOut();
-            break;
-        case DestroyNotify:
-            if (e.xdestroywindow.window == p.window)
-                p.windowDestroyed = true;
             break;
         case KeyPress: {
             char buffer[32] = {};
@@ -280,6 +323,21 @@ void IGraphicsWin::HandleEvents() {
             OnKeyDown(key);
             break;
         }
+        case UnmapNotify:
+            // The host hid the editor: its menu closes with it.
+            if (e.xunmap.window == p.window)
+                DismissPopupMenu();
+            break;
+        case DestroyNotify:
+            // The window closes itself at the next OnTimer; a menu whose window another
+            // client destroyed closes at once.
+            if (e.xdestroywindow.window == p.window) {
+                p.windowDestroyed = true;
+            } else if (p.menus.Owns(e.xdestroywindow.window)) {
+                p.menus.Forget(e.xdestroywindow.window);
+                DismissPopupMenu();
+            }
+            break;
         default:
             break;
         }
@@ -303,8 +361,7 @@ void IGraphicsWin::PlatformResize(int pixelW, int pixelH) {
         return;
     XResizeWindow(p.display, p.window, static_cast<unsigned>(pixelW),
                   static_cast<unsigned>(pixelH));
-    if (p.surface)
-        cairo_xlib_surface_set_size(p.surface, pixelW, pixelH);
+    p.presenter.SetSize(pixelW, pixelH);
     XFlush(p.display);
 }
 
@@ -327,41 +384,13 @@ void IGraphicsWin::PlatformHideCursor(bool hide) {
 
 void IGraphicsWin::PlatformPresent(const IRECT& region) {
     Impl& p = *mImpl;
-    cairo_surface_t* buffer = GetBackBuffer();
-    if ((!p.gc && !p.surface) || !buffer)
+    if (!p.display)
         return;
     const double s = GetDrawScale();
-    const double x0 = std::floor(region.L * s), y0 = std::floor(region.T * s);
-    if (p.gc) {
-        cairo_surface_flush(buffer);
-        const int bw = cairo_image_surface_get_width(buffer);
-        const int bh = cairo_image_surface_get_height(buffer);
-        const int left = std::clamp(static_cast<int>(x0), 0, bw);
-        const int top = std::clamp(static_cast<int>(y0), 0, bh);
-        const int right = std::clamp(static_cast<int>(std::ceil(region.R * s)), left, bw);
-        const int bottom = std::clamp(static_cast<int>(std::ceil(region.B * s)), top, bh);
-        XImage* image = XCreateImage(p.display, p.visual, 24, ZPixmap, 0,
-                                     reinterpret_cast<char*>(cairo_image_surface_get_data(buffer)),
-                                     static_cast<unsigned>(bw), static_cast<unsigned>(bh), 32,
-                                     cairo_image_surface_get_stride(buffer));
-        if (!image)
-            return;
-        XPutImage(p.display, p.window, p.gc, image, left, top, left, top,
-                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
-        image->data = nullptr; // the pixels are the back buffer's
-        XDestroyImage(image);
-        XFlush(p.display);
-        return;
-    }
-    cairo_t* cr = cairo_create(p.surface);
-    cairo_rectangle(cr, x0, y0, std::ceil(region.R * s) - x0, std::ceil(region.B * s) - y0);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, GetBackBuffer(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(p.surface);
-    XFlush(p.display);
+    p.presenter.Present(GetBackBuffer(), static_cast<int>(std::floor(region.L * s)),
+                        static_cast<int>(std::floor(region.T * s)),
+                        static_cast<int>(std::ceil(region.R * s)),
+                        static_cast<int>(std::ceil(region.B * s)));
 }
 
 void IGraphicsWin::PlatformTextEntryOpened() {

@@ -3,9 +3,11 @@
 // The editor's window: an X11 child window inside the host's parent window, showing the
 // graphics context's back buffer. The host (or the format layer) calls OnTimer from its run
 // loop, at least at the frame rate and whenever the connection's file descriptor is readable;
-// it reads the window's events and redraws what is dirty once per frame.
+// it reads the window's events and redraws what is dirty once per frame. Each level of an open
+// popup menu is a window of its own on the same connection (X11MenuWindows).
 //
-// The window has an X connection of its own, whose errors never end the process. When the
+// The window (with its menus' windows) has an X connection of its own, whose errors never end
+// the process. When the
 // window is destroyed from outside (with its parent, or by another client), an X error
 // arrives on the connection, or the connection is lost (its client killed), the window closes
 // itself at the next OnTimer; the graphics context stays, and the window can be opened again.
@@ -47,12 +49,20 @@ protected:
     void PlatformHideCursor(bool hide) override;
     void PlatformPresent(const IRECT& region) override;
     void PlatformTextEntryOpened() override;
+    IRECT PlatformMenuArea() override;
+    bool PlatformHasMenuWindows() const override;
+    void PlatformMenusChanged() override;
 
 private:
     struct Impl;
     void HandleEvents();
     bool WindowFailed() const;
     void CloseAfterFailure();
+    void UpdateMenuWindows();
+    // The pointer of an event in one of the editor's windows, in the editor's pixels; false
+    // for a window that is not the editor's.
+    bool EditorPixels(unsigned long window, int x, int y, int xRoot, int yRoot, int& editorX,
+                      int& editorY) const;
     std::unique_ptr<Impl> mImpl;
     X11Connection mConnection;
     std::function<void()> mFailureListener;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "editor/ib_bitmap_control_vx.h"
@@ -121,6 +123,86 @@ TEST_F(SwitchFixture, PopupMenuDeliversSubmenuChoiceToItsCompletion) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(chosen, sub);
     EXPECT_EQ(sub->GetChosenItemIdx(), 0);
+}
+
+// A menu of n numbered items ("Item 0" ...), optionally followed by a submenu "More" of n
+// items.
+IPopupMenu* NumberedMenu(int n, bool withSubmenu = false) {
+    auto* menu = new IPopupMenu;
+    for (int i = 0; i < n; ++i)
+        menu->AddItem(("Item " + std::to_string(i)).c_str());
+    if (withSubmenu)
+        menu->AddItem("More", NumberedMenu(n));
+    return menu;
+}
+
+// The editor (616 x 352) holds the offscreen menus: 40 rows of 20 do not fit.
+struct TallMenuFixture : ::testing::Test {
+    TallMenuFixture() : items(NumberedMenu(40)) {
+        h.g.CreatePopupMenu(*items, IRECT(7, 7, 31, 31),
+                            [this](IPopupMenu* m) { chosen = m ? m->GetChosenItemIdx() : -2; });
+    }
+    // The number of the lowest item wholly in view.
+    int LastInView() {
+        int last = -1;
+        IRECT row;
+        for (int i = 0; i < items->NItems(); ++i)
+            if (h.g.GetPopupItemBounds(0, i, row))
+                last = i;
+        return last;
+    }
+    Harness h;
+    std::unique_ptr<IPopupMenu> items;
+    int chosen = -1;
+};
+
+TEST_F(TallMenuFixture, ALevelTallerThanItsAreaScrollsWithTheWheelToItsLastItem) {
+    const IRECT box = h.g.GetPopupLevelBounds(0);
+    EXPECT_EQ(box.T, 0.f); // the whole height of the area
+    EXPECT_EQ(box.B, 352.f);
+    const int shown = LastInView();
+    ASSERT_GT(shown, 10);
+    ASSERT_LT(shown, 39);
+    h.g.OnMouseWheel(box.MW(), box.MH(), IMouseMod(), -1.f); // one notch: three rows
+    EXPECT_EQ(LastInView(), shown + 3);
+    IRECT row;
+    EXPECT_FALSE(h.g.GetPopupItemBounds(0, 0, row));
+    for (int notch = 0; notch < 20; ++notch)
+        h.g.OnMouseWheel(box.MW(), box.MH(), IMouseMod(), -1.f);
+    EXPECT_EQ(LastInView(), 39);
+    h.g.OnFrame();
+    h.g.WritePNG(OutputPath("popup_menu_scrolled.png").c_str());
+    ASSERT_TRUE(h.g.GetPopupItemBounds(0, 39, row));
+    EXPECT_LE(row.B, box.B - 12.f); // above the lower arrow
+    h.Click(row.MW(), row.MH());
+    EXPECT_EQ(chosen, 39);
+}
+
+TEST_F(TallMenuFixture, RestingOnAnArrowScrollsUntilThatEnd) {
+    const IRECT box = h.g.GetPopupLevelBounds(0);
+    h.Click(box.MW(), box.T + 5.f); // a click on an arrow chooses nothing
+    EXPECT_TRUE(h.g.IsPopupMenuOpen());
+    h.Hover(box.MW(), box.B - 5.f, 150); // 2.5 s at 60 frames a second
+    EXPECT_EQ(LastInView(), 39);
+    h.Hover(box.MW(), box.T + 5.f, 150);
+    IRECT row;
+    EXPECT_TRUE(h.g.GetPopupItemBounds(0, 0, row));
+    EXPECT_EQ(chosen, -1);
+}
+
+TEST(GraphicsContext, ASubmenuWithoutRoomOnTheRightOpensOnTheLeftOfItsParent) {
+    Harness h;
+    std::unique_ptr<IPopupMenu> items(NumberedMenu(3, true));
+    h.g.CreatePopupMenu(*items, IRECT(560, 7, 600, 31), [](IPopupMenu*) {});
+    const IRECT root = h.g.GetPopupLevelBounds(0);
+    EXPECT_LE(root.R, 616.f); // moved left to stay in the area
+    IRECT more;
+    ASSERT_TRUE(h.g.GetPopupItemBounds(0, 3, more));
+    h.g.OnMouseOver(more.MW(), more.MH(), IMouseMod());
+    ASSERT_EQ(h.g.NPopupLevels(), 2);
+    const IRECT sub = h.g.GetPopupLevelBounds(1);
+    EXPECT_NEAR(sub.R, root.L + 2.f, 0.01f);
+    EXPECT_EQ(sub.T, more.T);
 }
 
 TEST(GraphicsContext, ResizeKeepsTheScaleWithinItsLimits) {

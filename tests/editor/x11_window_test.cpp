@@ -1,5 +1,7 @@
 // Opens the editor's X11 child window inside a parent window on a private Xvfb server, draws,
-// takes clicks sent by xdotool and closes. Skipped when Xvfb or xdotool is not installed.
+// takes clicks sent by xdotool and closes; shows popup menus in windows of their own, which
+// hold the pointer and the keyboard until every way of closing them gives both back. Skipped
+// when Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,12 +20,9 @@
 #include "framework/child_process.h"
 #include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/igraphics_win.h"
+#include "support/x11_menus.h"
 #include "support/xlib_suppressions.h"
 #include "support/xvfb.h"
-
-// Last: Xlib's macros (Bool, None, ...) would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 using namespace testeditor;
 
@@ -170,5 +169,140 @@ TEST(X11Window, OpensInsideTheParentDrawsTakesClicksAndCloses) {
     XDestroyWindow(host, parent);
     XCloseDisplay(host);
 }
+
+// ----------------------------------------------------------------------------------------
+// Popup menus
+
+enum class MenuClose {
+    kEscape,
+    kClickOutsideTheEditor,
+    kClickInTheEditor,
+    kChoice,
+    kEditorCloses,
+    kOtherClientDestroysTheMenu,
+    kHostUnmapsTheEditor,
+};
+
+class MenuCloseTest : public ::testing::TestWithParam<MenuClose> {
+protected:
+    void SetUp() override {
+        if (FindProgram("xdotool").empty())
+            GTEST_SKIP() << "xdotool is not installed";
+        if (!mServer.Start())
+            GTEST_SKIP() << "Xvfb is not installed or did not start";
+        setenv("DISPLAY", mServer.Display().c_str(), 1);
+        mX = XOpenDisplay(mServer.Display().c_str());
+        ASSERT_NE(mX, nullptr);
+        testsupport::IgnoreErrorsOfTheTestConnection();
+        // The host's window, away from the screen's corner.
+        mParent = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 100, 50, 700, 400, 0, 0, 0);
+        XMapWindow(mX, mParent);
+        XSync(mX, False);
+        for (int i = 0; i < 20; ++i)
+            mSubmenu->AddItem(("Entry " + std::to_string(i)).c_str());
+        mMenu.AddItem("First");
+        mMenu.AddItem("More", mSubmenu);
+    }
+    void TearDown() override {
+        mUI.reset();
+        if (mX)
+            XCloseDisplay(mX);
+    }
+
+    testsupport::Xvfb mServer;
+    ::Display* mX = nullptr;
+    Window mParent = 0;
+    FakeDelegate mDelegate;
+    std::unique_ptr<IGraphicsWin> mUI;
+    IPopupMenu mMenu;
+    IPopupMenu* mSubmenu = new IPopupMenu("More"); // owned by its item
+};
+
+TEST_P(MenuCloseTest, EveryWayOfClosingAMenuGivesThePointerAndKeyboardBack) {
+    mUI = std::make_unique<IGraphicsWin>(mDelegate, 616, 352, 60, 1.5f);
+    mUI->SetPlatformInstance(&NivoluxResources());
+    for (const EditorFontSpec& f : kEditorFonts)
+        mUI->LoadFont(f.fontName, f.fileName);
+    ASSERT_TRUE(mUI->OpenWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mParent))));
+    testsupport::MenuDriver driver{*mUI, 100, 50, [this] { mUI->OnTimer(); }};
+    int completions = 0;
+    IPopupMenu* chosen = nullptr;
+    mUI->CreatePopupMenu(mMenu, IRECT(300, 7, 340, 31), [&](IPopupMenu* m) {
+        ++completions;
+        chosen = m;
+    });
+    ASSERT_TRUE(driver.PumpUntil([&] { return !testsupport::MenuWindowsOnScreen(mX).empty(); }));
+    ASSERT_TRUE(driver.Choose(0, 1, 2, true));
+    ASSERT_TRUE(driver.PumpUntil([&] { return testsupport::MenuWindowsOnScreen(mX).size() == 2; }));
+    // The submenu opens beside its parent, at the parent's row, from the editor's place on
+    // the screen; taller than the editor, it is never cut at the editor's edge.
+    const auto windows = testsupport::MenuWindowsOnScreen(mX);
+    IRECT row;
+    ASSERT_TRUE(mUI->GetPopupItemBounds(0, 1, row));
+    EXPECT_NEAR(windows[1].x, windows[0].x + windows[0].w - 3, 1);
+    EXPECT_NEAR(windows[1].y, 50 + row.T * 1.5f, 1);
+    EXPECT_EQ(windows[1].h, static_cast<int>(std::lround((4 + 20 * 20) * 1.5)));
+    EXPECT_GT(windows[1].y + windows[1].h, 50 + 352 * 1.5);
+    EXPECT_FALSE(testsupport::OthersCanGrab(mX)) << "the open menu holds the pointer";
+
+    switch (GetParam()) {
+    case MenuClose::kEscape:
+        ASSERT_TRUE(testsupport::Xdotool({"key", "Escape"}));
+        break;
+    case MenuClose::kClickOutsideTheEditor:
+        ASSERT_TRUE(
+            testsupport::Xdotool({"mousemove", "1500", "900", "click", "--delay", "0", "1"}));
+        break;
+    case MenuClose::kClickInTheEditor:
+        ASSERT_TRUE(driver.Click(100, 300));
+        break;
+    case MenuClose::kChoice:
+        ASSERT_TRUE(driver.Choose(1, 19, 20));
+        break;
+    case MenuClose::kEditorCloses:
+        mUI->CloseWindow();
+        break;
+    case MenuClose::kOtherClientDestroysTheMenu:
+        XDestroyWindow(mX, windows[1].id);
+        XSync(mX, False);
+        break;
+    case MenuClose::kHostUnmapsTheEditor:
+        XUnmapWindow(mX, mUI->GetWindowId());
+        XSync(mX, False);
+        break;
+    }
+    EXPECT_TRUE(driver.PumpUntil([&] { return completions == 1; }));
+    EXPECT_FALSE(mUI->IsPopupMenuOpen());
+    EXPECT_TRUE(testsupport::MenuWindowsOnScreen(mX).empty());
+    EXPECT_TRUE(testsupport::OthersCanGrab(mX));
+    if (GetParam() == MenuClose::kChoice) {
+        EXPECT_EQ(chosen, mSubmenu);
+        EXPECT_EQ(mSubmenu->GetChosenItemIdx(), 19);
+    } else {
+        EXPECT_EQ(chosen, nullptr);
+    }
+    if (GetParam() != MenuClose::kEditorCloses) {
+        // The editor lives on and opens its menu again.
+        EXPECT_TRUE(mUI->IsWindowOpen());
+        mUI->CreatePopupMenu(mMenu, IRECT(300, 7, 340, 31), [](IPopupMenu*) {});
+        EXPECT_TRUE(
+            driver.PumpUntil([&] { return testsupport::MenuWindowsOnScreen(mX).size() == 1; }));
+    }
+}
+
+std::string MenuCloseName(const ::testing::TestParamInfo<MenuClose>& info) {
+    const char* names[] = {
+        "Escape",       "ClickOutsideTheEditor",      "ClickInTheEditor",   "Choice",
+        "EditorCloses", "OtherClientDestroysTheMenu", "HostUnmapsTheEditor"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MenuCloseTest,
+                         ::testing::Values(MenuClose::kEscape, MenuClose::kClickOutsideTheEditor,
+                                           MenuClose::kClickInTheEditor, MenuClose::kChoice,
+                                           MenuClose::kEditorCloses,
+                                           MenuClose::kOtherClientDestroysTheMenu,
+                                           MenuClose::kHostUnmapsTheEditor),
+                         MenuCloseName);
 
 } // namespace

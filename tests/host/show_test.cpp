@@ -179,11 +179,16 @@ protected:
         return found;
     }
 
-    // The brightness (0 to 255) of a pixel as the window shows it, its editor included.
-    // -1 while the pixel cannot be read (the window is not mapped yet, or it is changing its
-    // size).
+    // The brightness (0 to 255) of a pixel of the window as the screen shows it: its editor,
+    // and the popup menus, which are windows of their own over it. -1 while the pixel cannot
+    // be read (the window is not mapped yet, or it is changing its size).
     int Brightness(Window w, int x, int y) {
-        XImage* image = XGetImage(mX, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(mX, w, DefaultRootWindow(mX), x, y, &rootX, &rootY, &child))
+            return -1;
+        XImage* image =
+            XGetImage(mX, DefaultRootWindow(mX), rootX, rootY, 1, 1, AllPlanes, ZPixmap);
         if (!image)
             return -1;
         const unsigned long p = XGetPixel(image, 0, 0);

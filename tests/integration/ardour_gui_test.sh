@@ -5,23 +5,7 @@
 # FORMAT is vst3 or vst2; TOOLS is the shared tools folder. Exits 77 (skipped) when the
 # gui-host tool, Ardour's GUI or the X tools it needs are not installed.
 set -euo pipefail
-format=$1
-plugin=$2
-work=$3
-script=$4/gui-host/open-editor.sh
-skip() {
-    echo "$1: skipped"
-    exit 77
-}
-[[ -x $script ]] || skip "the gui-host tool is not there"
-command -v ardour >/dev/null || command -v ardour7 >/dev/null || skip "Ardour's GUI is not installed"
-for tool in ardour7-lua Xvfb xdotool xwininfo import compare; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-type=vst3
-[[ $format == vst2 ]] && type=lxvst
-
-rm -rf "$work"
+source "$(dirname "$0")/gui_host_setup.sh"
 mkdir -p "$work/data"
 # The editor's "Sync" switch sits at (53, 69) of the editor.
 if ! out=$(XDG_DATA_HOME=$work/data PLUGIN_PATH=$plugin PLUGIN_TYPE=$type \
