@@ -45,7 +45,8 @@ bool IXMLPreset::IsAcceptedPluginName(const iplug::IPlugAPIBase& plug, const cha
 }
 
 bool IXMLPreset::SavePresetXML(const iplug::IPlugAPIBase& plug, const std::string& path,
-                               const std::string& presetName) const {
+                               const std::string& presetName,
+                               iplug::os::WriteFailure* failure) const {
     const std::string storedName = iplug::os::Utf8ToCp1252(presetName).value_or(std::string());
     std::vector<const char*> names(static_cast<size_t>(plug.NParams()));
     std::vector<double> values(static_cast<size_t>(plug.NParams()));
@@ -56,16 +57,19 @@ bool IXMLPreset::SavePresetXML(const iplug::IPlugAPIBase& plug, const std::strin
     const std::string text =
         PrintPresetDocument({plug.GetMfrName(), plug.GetPluginName(), plug.GetPluginVersion()},
                             storedName.c_str(), names, values.data());
+    iplug::os::WriteFailure why;
     const WidePath wide(path);
-    if (wide.Empty())
-        return false;
-    iplug::os::WriteFailure failure;
-    return iplug::os::WriteFileAtomic(wide.ToUtf8(), text, failure);
+    const bool written = !wide.Empty() && iplug::os::WriteFileAtomic(wide.ToUtf8(), text, why);
+    if (!written && wide.Empty())
+        why = {path, path.empty() ? "no file name" : "its name is not UTF-8"};
+    if (!written && failure)
+        *failure = why;
+    return written;
 }
 
-bool IXMLPreset::SaveDefaultPreset(const iplug::IPlugAPIBase& plug,
-                                   const std::string& folder) const {
-    return SavePresetXML(plug, FolderFile(folder, kDefaultPresetFile), "Init");
+bool IXMLPreset::SaveDefaultPreset(const iplug::IPlugAPIBase& plug, const std::string& folder,
+                                   iplug::os::WriteFailure* failure) const {
+    return SavePresetXML(plug, FolderFile(folder, kDefaultPresetFile), "Init", failure);
 }
 
 bool IXMLPreset::_LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& path,

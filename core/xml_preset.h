@@ -6,6 +6,9 @@
 
 namespace iplug {
 class IPlugAPIBase;
+namespace os {
+struct WriteFailure;
+} // namespace os
 } // namespace iplug
 
 // Preset files: the XML parameter document written straight into a ".nxp" file, with the
@@ -19,11 +22,14 @@ public:
     }
 
     // Writes the live parameters; true when the file was written completely. The file is
-    // replaced atomically, so a failure leaves the previous file in place.
+    // written whole or not at all (framework/output_file.h), so a failure leaves the previous
+    // file in place; failure (when given) then holds the path and the reason.
     bool SavePresetXML(const iplug::IPlugAPIBase& plug, const std::string& path,
-                       const std::string& presetName) const;
+                       const std::string& presetName,
+                       iplug::os::WriteFailure* failure = nullptr) const;
     // "default.nxp" in the folder, named "Init".
-    bool SaveDefaultPreset(const iplug::IPlugAPIBase& plug, const std::string& folder) const;
+    bool SaveDefaultPreset(const iplug::IPlugAPIBase& plug, const std::string& folder,
+                           iplug::os::WriteFailure* failure = nullptr) const;
 
     // Loads (both flags clear: apply, store in the current slot, recall it and inform the
     // host), applies only (applyOnly: apply and store in the current slot) or only checks

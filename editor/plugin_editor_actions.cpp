@@ -8,6 +8,7 @@
 #include "editor/ib_preset_menu_vx.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/os.h"
+#include "framework/output_file.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ std::string PresetNameFromPath(const std::string& path) {
     if (name.size() > 259)
         name.resize(259);
     return name;
+}
+
+// A save that failed left any earlier file as it was; the box says where and why.
+void ShowSaveFailure(iplug::igraphics::IGraphics& ui, const char* caption, const char* what,
+                     const iplug::os::WriteFailure& failure) {
+    ShowFileMessage(ui, caption, failure.path,
+                    std::string(what) + " was not saved: " + failure.reason +
+                        ".\nA file that was there before is as it was.");
 }
 
 } // namespace
@@ -56,12 +65,17 @@ void Nivolux5nogpu::RunEditorAction(int action) {
         if (const IBPresetMenuVx* menu = FindPresetMenu(ui);
             menu && !menu->GetChosenFilePath().empty()) {
             const std::string path = menu->GetChosenFilePath();
-            SavePresetXML(*this, path, PresetNameFromPath(path));
+            iplug::os::WriteFailure failure;
+            if (!SavePresetXML(*this, path, PresetNameFromPath(path), &failure))
+                ShowSaveFailure(*ui, "Save preset", "The preset", failure);
         }
         break;
     case kActionSaveDefault:
-        if (ui)
-            SaveDefaultPreset(*this, GetFormatFolder());
+        if (ui) {
+            iplug::os::WriteFailure failure;
+            if (!SaveDefaultPreset(*this, GetFormatFolder(), &failure))
+                ShowSaveFailure(*ui, "Save as default", "The default preset", failure);
+        }
         break;
     case kActionRebuildUserPresets:
         if (ui)

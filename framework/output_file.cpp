@@ -136,7 +136,11 @@ bool OutputFile::Open(const std::string& path, WriteFailure& failure) {
     }
     const std::string folder = FolderOf(mTarget);
     struct stat folderStat {};
-    if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+    const bool found = stat(folder.c_str(), &folderStat) == 0;
+    // A folder on the way that the user may not enter is there, but closed.
+    if (!found && errno != ENOENT && errno != ENOTDIR)
+        return fail("the folder '" + folder + "' cannot be reached: " + Reason(errno));
+    if (!found || !S_ISDIR(folderStat.st_mode))
         return fail("the folder '" + folder + "' does not exist");
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16 && mFd < 0; ++attempt) {

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -8,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/host_identification.h"
 #include "editor/editor_styles.h"
@@ -16,6 +23,7 @@
 #include "nivolux_resources.h"
 #include "plug_harness.h"
 #include "support/fake_tools.h"
+#include "support/temp_folder.h"
 #include "support/test_graphics.h"
 
 namespace {
@@ -23,6 +31,11 @@ namespace {
 using namespace iplug::igraphics;
 
 constexpr float kNameX = 300, kPreviousX = 430, kNextX = 460, kY = 15;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // An open editor holding only the preset menu (tag 3), with stand-in desktop programs.
 struct EditorFixture : ::testing::Test {
@@ -60,8 +73,9 @@ struct EditorFixture : ::testing::Test {
         ui.OnMouseDown(x, y, IMouseMod(true));
         ui.OnMouseUp(x, y, IMouseMod(true));
     }
-    // Opens the preset menu and picks a root item, or an item of the submenu at `item`.
-    void PickInPresetMenu(int item, int subItem = -1) {
+    // Opens the preset menu and picks a root item, or an item of the submenu at `item`; a file
+    // dialog that the item opens has answered on return.
+    void PickInPresetMenu(int item, int subItem = -1, bool awaitDialog = true) {
         Click(kNameX, kY);
         IRECT row;
         ASSERT_TRUE(ui.GetPopupItemBounds(0, item, row));
@@ -70,7 +84,8 @@ struct EditorFixture : ::testing::Test {
             ASSERT_TRUE(ui.GetPopupItemBounds(1, subItem, row));
         }
         Click(row.MW(), row.MH());
-        AwaitFileDialog();
+        if (awaitDialog)
+            AwaitFileDialog();
     }
     // Takes the open file dialog's answer as the editor's frames do.
     void AwaitFileDialog() {
@@ -95,7 +110,7 @@ struct EditorFixture : ::testing::Test {
     IBPresetMenuVx* menu;
 };
 
-constexpr int kLoadItem = 2, kResetItem = 3, kSaveItem = 5, kFactoryItem = 8;
+constexpr int kLoadItem = 2, kResetItem = 3, kSaveItem = 5, kSaveDefaultItem = 6, kFactoryItem = 8;
 
 struct SaveCase {
     const char* answered; // by the dialog, below the data folder
@@ -135,6 +150,180 @@ TEST_F(EditorFixture, LoadingASavedFileBringsItsSettingsBack) {
     EXPECT_STREQ(h.plug().GetCurrentPresetName(), "Loud");
     EXPECT_FALSE(h.notices.edits.empty()); // the host heard the new values
 }
+
+// A file the plug-in does not take changes no setting, and the box names the file and why.
+TEST_F(EditorFixture, AFailedLoadChangesNothingAndSaysWhy) {
+    h.SetFromHost(kRMSGain, 3.0);
+    h.SetFromHost(kType, 1);
+    h.Flush();
+    std::ofstream(DataFile("notes.nxp")) << "these are no settings";
+    DialogAnswers(DataFile("notes.nxp"));
+    h.notices.edits.clear();
+    PickInPresetMenu(kLoadItem);
+    EXPECT_DOUBLE_EQ(h.Value(kRMSGain), 3.0);
+    EXPECT_DOUBLE_EQ(h.Value(kType), 1.0);
+    EXPECT_TRUE(h.notices.edits.empty());
+    ASSERT_TRUE(ui.IsMessageBoxOpen());
+    EXPECT_EQ(ui.GetMessageBoxCaption(), "Load preset");
+    EXPECT_EQ(ui.GetMessageBoxText(), DataFile("notes.nxp") +
+                                          "\nThe preset was not loaded: the file is not a complete "
+                                          "XML document.\nNo setting was changed.");
+}
+
+// How the process that saves stands when it writes.
+enum class Writer {
+    kPlain,
+    kUnprivileged, // a user whom the permissions apply to (as root: effective user 65534)
+    kSizeLimit,    // writes past 1 KB fail, as on a full disk (ulimit -f)
+};
+
+// Runs `save` as the writer stands. As root, the unprivileged user is user and group 65534
+// without supplementary groups for the time (what setpriv --reuid --regid --clear-groups
+// gives a process), since root passes every permission check.
+void AsWriter(Writer writer, const std::function<void()>& save) {
+    const bool asNobody = writer == Writer::kUnprivileged && geteuid() == 0;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(0, getgroups(0, nullptr))));
+    if (asNobody) {
+        groups.resize(
+            static_cast<size_t>(getgroups(static_cast<int>(groups.size()), groups.data())));
+        ASSERT_EQ(setgroups(0, nullptr), 0);
+        ASSERT_EQ(setegid(65534), 0);
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    void (*oldHandler)(int) = SIG_DFL;
+    if (writer == Writer::kSizeLimit) {
+        // A host that is to survive the limit ignores the signal; the write then fails.
+        oldHandler = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, before.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    save();
+    if (asNobody) {
+        ASSERT_EQ(seteuid(0), 0);
+        ASSERT_EQ(setegid(0), 0);
+        ASSERT_EQ(setgroups(groups.size(), groups.data()), 0);
+    }
+    if (writer == Writer::kSizeLimit) {
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldHandler);
+    }
+}
+
+struct SaveFailureCase {
+    const char* label; // also picks the setup below
+    Writer writer;
+    const char* says; // in the reason the box gives; empty: saved, no box
+};
+
+class SaveOutcomeTest : public EditorFixture,
+                        public ::testing::WithParamInterface<SaveFailureCase> {};
+
+// "Save preset ..." and "Save as default" write whole files or none: a failed save leaves the
+// file that was there and says where and why; a link stays a link and a file keeps its mode.
+TEST_P(SaveOutcomeTest, LeavesTheOldFileOrTheWholeNewOneAndShowsAFailure) {
+    const SaveFailureCase& c = GetParam();
+    const std::string label = c.label;
+    TempFolder dir;
+    namespace fs = std::filesystem;
+    fs::permissions(dir.Path(),
+                    fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    const bool saveDefault = label == "DefaultInReadOnlyFolder";
+    std::string path = dir.File("kept.nxp");
+    std::string file = path; // what the save replaces
+    if (label == "Link") {
+        fs::create_directory(dir.Path() / "real");
+        file = dir.File("real/kept.nxp");
+        fs::create_symlink("real/kept.nxp", path);
+    } else if (label == "ClosedFolder") {
+        fs::create_directories(dir.Path() / "closed" / "inner");
+        path = file = dir.File("closed/inner/kept.nxp");
+    } else if (label == "MissingFolder") {
+        path = file = dir.File("missing/kept.nxp");
+    } else if (label == "LongName") {
+        path = file = dir.File(std::string(4000, 'a') + ".nxp");
+    } else if (label == "NameNotUtf8") {
+        path = file = dir.File("caf\xE9.nxp");
+    } else if (saveDefault) {
+        path = file = h.plug().GetFormatFolder() + "/default.nxp";
+    }
+    const bool existed = fs::exists(fs::path(file).parent_path()) && label != "LongName";
+    if (existed)
+        std::ofstream(file) << "the old preset";
+    if (label == "Mode0600")
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    // The folders on the way stay open to the unprivileged user; the last one is read-only.
+    const fs::path folder = fs::path(file).parent_path();
+    const fs::path dataHome = fs::path(h.plug().GetDataFolder()).parent_path();
+    const fs::perms dataHomeMode = fs::status(dataHome).permissions();
+    if (label == "ReadOnlyFolder" || saveDefault) {
+        fs::permissions(dataHome, dataHomeMode | fs::perms::others_exec);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    } else if (label == "ClosedFolder") {
+        fs::permissions(folder.parent_path(), fs::perms::none); // the way to the file's folder
+    }
+
+    if (saveDefault) {
+        AsWriter(c.writer, [&] { PickInPresetMenu(kSaveDefaultItem); });
+    } else {
+        DialogAnswers(path);
+        PickInPresetMenu(kSaveItem, -1, false);
+        AsWriter(c.writer, [&] { AwaitFileDialog(); });
+    }
+    std::error_code ignored; // a missing folder, a name too long to look up
+    fs::permissions(folder, fs::perms::owner_all, ignored);
+    if (label == "ClosedFolder")
+        fs::permissions(folder.parent_path(), fs::perms::owner_all);
+    fs::permissions(dataHome, dataHomeMode);
+
+    const std::string saved = existed || fs::exists(file, ignored) ? ReadText(file) : "";
+    if (*c.says == '\0') {
+        EXPECT_FALSE(ui.IsMessageBoxOpen()) << ui.GetMessageBoxText();
+        EXPECT_NE(saved.find("<PresetXMLTree"), std::string::npos) << saved;
+    } else {
+        ASSERT_TRUE(ui.IsMessageBoxOpen());
+        EXPECT_EQ(ui.GetMessageBoxCaption(), saveDefault ? "Save as default" : "Save preset");
+        const std::string text = ui.GetMessageBoxText();
+        EXPECT_EQ(text.rfind(ShortenTextMiddle(path, 76) + "\n", 0), 0u) << text;
+        const size_t reason = text.find(" was not saved: ");
+        EXPECT_NE(reason, std::string::npos) << text;
+        EXPECT_NE(text.find(c.says, reason), std::string::npos) << text;
+        EXPECT_EQ(saved, existed ? "the old preset" : "");
+    }
+    if (label == "Link") {
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    if (label == "Mode0600") {
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // Neither a failed nor a good save leaves a temporary file behind.
+    if (fs::exists(folder, ignored)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << entry.path();
+        }
+    }
+    if (saveDefault)
+        fs::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveOutcomeTest,
+    ::testing::Values(SaveFailureCase{"FullDisk", Writer::kSizeLimit, "File too large"},
+                      SaveFailureCase{"ReadOnlyFolder", Writer::kUnprivileged, "Permission denied"},
+                      SaveFailureCase{"DefaultInReadOnlyFolder", Writer::kUnprivileged,
+                                      "Permission denied"},
+                      SaveFailureCase{"ClosedFolder", Writer::kUnprivileged,
+                                      "/inner' cannot be reached: Permission denied"},
+                      SaveFailureCase{"MissingFolder", Writer::kPlain, "/missing' does not exist"},
+                      SaveFailureCase{"LongName", Writer::kPlain, "File name too long"},
+                      SaveFailureCase{"NameNotUtf8", Writer::kPlain, "its name is not UTF-8"},
+                      SaveFailureCase{"Link", Writer::kPlain, ""},
+                      SaveFailureCase{"Mode0600", Writer::kPlain, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(EditorFixture, FileActionsWithoutAPathOrAnOpenEditorDoNothing) {
     h.SetFromHost(kRMSGain, 3.0);
