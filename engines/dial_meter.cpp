@@ -87,8 +87,10 @@ void IDIALMeter::InitSWindow(IDIALMeter& m, double sWindowMs, double sampleRate)
     // A length the parameter cannot hold (or NaN) would make the overlap meaningless.
     const double ms = sWindowMs >= kShortestSWindowMs ? std::min(sWindowMs, kLongestSWindowMs)
                                                       : kShortestSWindowMs;
-    // The overlap makes every length complete a block about every 100 ms.
-    ILoudnessWindow::Init(m.sWindow, ms, 1.0 - 100.0 / ms, sampleRate);
+    // The overlap makes every length complete a block about every 100 ms. The ring has room for
+    // the longest length from the first Init on, so that a new length, which a host may send on
+    // the audio thread, allocates nothing; pages a length never reaches are never touched.
+    ILoudnessWindow::Init(m.sWindow, ms, 1.0 - 100.0 / ms, sampleRate, kLongestSWindowMs);
 }
 
 void IDIALMeter::Reset(IDIALMeter& m) noexcept {

@@ -35,7 +35,8 @@ struct IDIALMeter {
     // The only allocating calls (with InitSWindow). Init primes the speech detector with 2.1 s of
     // silence at 32000, 44100 and 48000 Hz; at other rates the speech results stay empty.
     static void Init(IDIALMeter& m, double sampleRate, double sWindowMs);
-    // Re-creates only the S-window for a new length; it then starts empty.
+    // Re-creates only the S-window for a new length; it then starts empty. After Init it
+    // allocates nothing.
     static void InitSWindow(IDIALMeter& m, double sWindowMs, double sampleRate);
     // Empties the measurement. The speech detector and its delay lines keep their history.
     static void Reset(IDIALMeter& m) noexcept;

@@ -93,7 +93,9 @@ void IRMSMeter::Init(IRMSMeter& m, double minimumMs, double maximumMs, double fs
         IEnvelopeFollower::Init(m.clip[c], fs);
     }
     IRMSWindow::Init(m.momentary, kMomentaryMs, fs);
-    IRMSWindow::Init(m.longWindow, kInitialLongWindowMs, fs);
+    // Room for the longest window: a new window length, which a host may send on the audio
+    // thread, then allocates nothing. Pages that a window never reaches are never touched.
+    IRMSWindow::Init(m.longWindow, kInitialLongWindowMs, fs, maximumMs);
     IGatedIntegrator::Init(m.integrator, kBlockCapacity);
     m.integrator.absoluteGate = kSilenceDb;
     m.integrator.relativeGate = kSilenceDb;
@@ -140,7 +142,7 @@ void IRMSMeter::SetWindow(IRMSMeter& m, double ms) {
     m.windowMs = ms;
     m.w = std::min(TruncatedSampleCount(ms * 0.001 * m.fs), m.capacity);
     m.overlap = 0.75;
-    IRMSWindow::Init(m.longWindow, ms, m.fs);
+    IRMSWindow::Init(m.longWindow, ms, m.fs, m.maximumMs);
     Reset(m);
 }
 

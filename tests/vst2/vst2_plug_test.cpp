@@ -3,6 +3,8 @@
 
 #include "host/vst2/callback_host.h"
 
+#include "support/allocation_counter.h"
+
 #include "core/param_ids.h"
 #include "support/channel_cases.h"
 #include "vst2/vst2_entry.h"
@@ -34,6 +36,13 @@ struct Instance {
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.f) {
         return Host::Dispatch(effect, opcode, index, value, ptr, opt);
+    }
+    // Opens the effect and starts its processing at 48 kHz.
+    void Start(intptr_t blockSize) {
+        Dispatch(kEffOpen);
+        Dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.f);
+        Dispatch(kEffSetBlockSize, 0, blockSize);
+        Dispatch(kEffMainsChanged, 0, 1);
     }
     std::vector<float> Values() const {
         std::vector<float> values;
@@ -256,13 +265,56 @@ TEST(Vst2Plug, ForeignOrTruncatedChunksAreRefusedAndChangeNothing) {
 
 // With "WriteAutomationData" on, the idle timer writes the results to the host every 50 ms of
 // audio, without an editor.
+// A host's setParameter of every value of every automatable parameter (each step of a stepped
+// one, both ends of a continuous one, rising), before a block and between the two halves of
+// one, as the host applies automation on its audio thread: nothing there allocates.
+TEST(Vst2Plug, AutomationOfEveryParameterAllocatesNothingOnTheAudioThread) {
+    Host host;
+    Instance p(host);
+    p.Start(512);
+    std::vector<std::pair<int32_t, float>> table;
+    for (int32_t i = 0; i < p.effect->numParams; ++i) {
+        if (p.Dispatch(kEffCanBeAutomated, i) != 1)
+            continue;
+        VstParameterProperties props{};
+        p.Dispatch(kEffGetParameterProperties, i, 0, &props);
+        const int steps = (props.flags & kVstParameterUsesFloatStep) != 0
+                              ? static_cast<int>(std::lround(1.0 / props.stepFloat))
+                              : 1;
+        for (int step = 0; step <= steps; ++step)
+            table.emplace_back(i, static_cast<float>(step) / static_cast<float>(steps));
+    }
+    ASSERT_GT(table.size(), 100u);
+    // The record's six channels.
+    std::vector<std::vector<double>> in(6, std::vector<double>(512, 0.25));
+    std::vector<std::vector<double>> out(6, std::vector<double>(512));
+    const auto process = [&](size_t first, int32_t frames) {
+        std::array<double*, 6> ins{}, outs{};
+        for (size_t c = 0; c < 6; ++c) {
+            ins[c] = in[c].data() + first;
+            outs[c] = out[c].data() + first;
+        }
+        p.effect->processDoubleReplacing(p.effect, ins.data(), outs.data(), frames);
+    };
+    process(0, 512); // the first block outside the count
+
+    testsupport::AllocationCounter allocations;
+    for (const auto& [index, value] : table) {
+        p.effect->setParameter(p.effect, index, value);
+        process(0, 512);
+    }
+    for (const auto& [index, value] : table) {
+        process(0, 256);
+        p.effect->setParameter(p.effect, index, value);
+        process(256, 256);
+    }
+    EXPECT_EQ(allocations.Count(), 0u);
+}
+
 TEST(Vst2Plug, OutputParametersReachTheHostWithTheEditorClosed) {
     Host host;
     Instance p(host);
-    p.Dispatch(kEffOpen);
-    p.Dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.f);
-    p.Dispatch(kEffSetBlockSize, 0, 480);
-    p.Dispatch(kEffMainsChanged, 0, 1);
+    p.Start(480);
     p.effect->setParameter(p.effect, kWriteAutomationData, 1.f);
     std::vector<std::vector<float>> in(6, std::vector<float>(480));
     std::vector<std::vector<float>> out(6, std::vector<float>(480));

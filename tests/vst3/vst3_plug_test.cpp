@@ -111,6 +111,23 @@ TEST(Vst3Plug, OnlyTheThreeSettingsParametersCannotBeAutomated) {
     units->release();
 }
 
+// Every value a host may send to an automatable parameter of the plug-in: each step of a
+// stepped one, both ends of a continuous one, in rising order (so that every window grows).
+std::vector<std::pair<ParamID, double>> AutomationTable(IEditController& controller) {
+    std::vector<std::pair<ParamID, double>> table;
+    for (int32_t i = 0; i < controller.getParameterCount(); ++i) {
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        // The format's bypass switch only sets a flag; on, it would stop the processing.
+        if ((info.flags & kCanAutomate) == 0 || (info.flags & kIsBypass) != 0)
+            continue;
+        const int32_t steps = info.stepCount > 0 ? info.stepCount : 1;
+        for (int32_t step = 0; step <= steps; ++step)
+            table.emplace_back(info.id, static_cast<double>(step) / steps);
+    }
+    return table;
+}
+
 TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
     for (const int32_t sampleSize : {kSample32, kSample64}) {
         SCOPED_TRACE(sampleSize);
@@ -154,10 +171,21 @@ TEST(Vst3Plug, ProcessingAllocatesNothingAndTakesOnlyThePlugInLock) {
         data.inputParameterChanges = &changes;
         data.processContext = &context;
 
+        // Every value of every automatable parameter, at the start of a block and inside one,
+        // each in a block of its own; the host's change lists are made beforehand.
+        std::vector<vst3host::ParameterChanges> automation;
+        for (const int32_t offset : {0, kFrames / 2})
+            for (const auto& [id, value] : AutomationTable(*plug.controller))
+                automation.emplace_back(1).Add(id, value, offset);
+        ASSERT_GT(automation.size(), 200u);
         ASSERT_EQ(plug.processor->process(data), kResultOk); // first block outside the count
         testsupport::AllocationCounter allocations;
         for (int i = 0; i < 20; ++i)
             ASSERT_EQ(plug.processor->process(data), kResultOk);
+        for (vst3host::ParameterChanges& change : automation) {
+            data.inputParameterChanges = &change;
+            ASSERT_EQ(plug.processor->process(data), kResultOk);
+        }
         EXPECT_EQ(allocations.Count(), 0u);
         // Without parameter changes the only lock is the plug-in lock, once per block.
         data.inputParameterChanges = nullptr;
