@@ -161,6 +161,10 @@ int HostSide::ApplyParamChanges(const ParamChange* changes, int nChanges) {
             continue;
         }
         param->SetNormalized(change.normalized);
+        // The editor follows the host's change on this road too: a host need not also set the
+        // value through the controller, and the editor would keep showing the old one. Off the
+        // editor's thread the value is only parked for its next frame.
+        mPlug->SendParameterValueFromAPI(change.paramIdx, param->GetNormalized(), true);
         mPlug->OnParamChange(change.paramIdx, kHost, change.sampleOffset);
     }
     return result;

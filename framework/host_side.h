@@ -86,7 +86,8 @@ public:
     int SetupProcessing(double sampleRate, int maxBlockSize);
     int SetActive(bool active);
     bool IsActive() const { return mActive; }
-    // Applies the block's parameter changes (each OnParamChange with the host source), then
+    // Applies the block's parameter changes (each shown in the editor, then OnParamChange with
+    // the host source), then
     // runs ProcessBlock with the connected channel counts and time information. A change
     // with a bad index or value is skipped and the result is kErrBadArgument after the
     // block has been processed.

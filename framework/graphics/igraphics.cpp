@@ -142,6 +142,9 @@ void IGraphics::ForControlInGroup(const char* group, const std::function<void(IC
 
 void IGraphics::SetControlValueFromDelegate(int paramIdx, double normalized) {
     if (std::this_thread::get_id() == mOwnerThread) {
+        // Newer than a value parked before: the next frame must not bring that one back.
+        if (paramIdx >= 0 && paramIdx < mNParkSlots)
+            mParked[static_cast<size_t>(paramIdx)].store(false, std::memory_order_relaxed);
         ApplyControlValue(paramIdx, normalized);
         return;
     }

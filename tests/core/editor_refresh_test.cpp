@@ -2,6 +2,7 @@
 // resize that waits for a drawn popup menu.
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(Types, ReadoutTest,
                                                      {4, kOutDIALPercentage, false, 0, 0},
                                                      {5, kOutDIALTPMax, false, -143, 1},
                                                      {6, kOutDIALLRAD, false, 0, 1}}}));
+
+// A host may change values only through the blocks it processes: the editor's controls then
+// show every value the plug-in holds, from the editor's next frame on.
+TEST(EditorRefresh, ControlsShowTheValuesAHostSetInItsBlocks) {
+    PlugHarness h;
+    OpenEditor e(h);
+    for (int idx = 0; idx < kNumParams; ++idx) {
+        const iplug::IParam* param = h.host.GetParam(idx);
+        if (param->GetCanAutomate())
+            h.SetFromHost(idx, param->GetMax());
+    }
+    std::thread audio([&h] { h.Flush(); });
+    audio.join();
+    e.ui->OnFrame();
+    int bound = 0;
+    for (int i = 0; i < e.ui->NControls(); ++i) {
+        const iplug::igraphics::IControl* control = e.At(i);
+        const int idx = control->GetParamIdx();
+        if (idx < 0 || idx >= kNumParams)
+            continue;
+        ++bound;
+        EXPECT_DOUBLE_EQ(control->GetValue(), h.host.GetParam(idx)->GetNormalized())
+            << h.host.GetParam(idx)->GetName();
+    }
+    EXPECT_GT(bound, 20);
+}
 
 TEST(EditorRefresh, NothingIsRedrawnWhenNothingChanged) {
     PlugHarness h;

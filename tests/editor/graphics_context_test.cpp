@@ -246,6 +246,11 @@ TEST(GraphicsContext, ValuesFromAnotherThreadArriveAtTheNextFrame) {
     EXPECT_DOUBLE_EQ(bound->GetValue(), 1.0);
     g.SetControlValueFromDelegate(0, 0.0); // the editor's own thread: at once
     EXPECT_DOUBLE_EQ(bound->GetValue(), 0.0);
+    // A value the editor's own thread sets is newer than one parked before it.
+    std::thread([&] { g.SetControlValueFromDelegate(0, 1.0); }).join();
+    g.SetControlValueFromDelegate(0, 0.0);
+    g.OnFrame();
+    EXPECT_DOUBLE_EQ(bound->GetValue(), 0.0);
 }
 
 // cairo stops drawing for the rest of a frame at the first text that is not UTF-8; such a

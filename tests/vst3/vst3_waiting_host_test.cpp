@@ -73,26 +73,41 @@ private:
     uint64_t mEnded = 0;
 };
 
+// Keeps the host's view of every parameter as a host keeps it: read at the start and after
+// every restart that says values changed, and taken from every edit.
 class WaitingHandler final : public vst3host::Unowned<IComponentHandler> {
 public:
     explicit WaitingHandler(AudioClock& clock) : mClock(clock) {}
+    void ReadView(IEditController& from) {
+        controller = &from;
+        for (int i = 0; i < kNumParams; ++i)
+            view[static_cast<size_t>(i)] = from.getParamNormalized(static_cast<ParamID>(i));
+    }
     tresult beginEdit(ParamID) override { return Wait(); }
-    tresult performEdit(ParamID, ParamValue) override {
+    tresult performEdit(ParamID id, ParamValue value) override {
         ++edits;
+        if (id < kNumParams)
+            view[id] = value;
         return Wait();
     }
     tresult endEdit(ParamID) override { return Wait(); }
-    tresult restartComponent(int32_t) override {
+    tresult restartComponent(int32_t flags) override {
         ++restarts;
+        if ((flags & kParamValuesChanged) != 0)
+            ReadView(*controller);
         return Wait();
     }
     std::atomic<int> edits{0};
     std::atomic<int> restarts{0};
     std::atomic<bool> stalled{false};
+    // Off once the audio thread has ended.
+    std::atomic<bool> waits{true};
+    std::array<double, kNumParams> view{};
+    IEditController* controller = nullptr;
 
 private:
     tresult Wait() {
-        if (!mClock.WaitForOne())
+        if (waits.load() && !mClock.WaitForOne())
             stalled.store(true);
         return kResultOk;
     }
@@ -150,6 +165,7 @@ protected:
         object = new iplug::IPlugVST3Component(std::move(made));
         ASSERT_EQ(object->initialize(&context), kResultOk);
         ASSERT_EQ(object->setComponentHandler(&handler), kResultOk);
+        handler.ReadView(*object);
         ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
         ASSERT_EQ(object->setupProcessing(setup), kResultOk);
         ASSERT_EQ(object->setActive(1), kResultOk);
@@ -178,6 +194,7 @@ protected:
         stopAudio.store(true);
         if (audio.joinable())
             audio.join();
+        handler.waits.store(false);
         if (object != nullptr) {
             object->setProcessing(0);
             object->setActive(0);
@@ -380,6 +397,30 @@ TEST_F(WaitingHost, ThousandPresetStepsAndEveryEditorActionNeverStall) {
     }
     EXPECT_GT(handler.edits.load(), editsBefore);
     EXPECT_FALSE(handler.stalled.load());
+
+    // The host's view of every parameter, and the editor, show the plug-in's own values; the
+    // two the host automates itself are left out of the host's view, and the output
+    // parameters' controls, which are invisible and read nothing, out of the editor's.
+    stopAudio.store(true);
+    audio.join();
+    handler.waits.store(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the editor's next frame
+    Pump();
+    const auto output = [](int i) {
+        return (i >= kOutRMSIL && i <= kOutRMSCrest) || (i >= kOutEBUIL && i <= kOutEBULRA) ||
+               (i >= kOutDIALIL && i <= kOutDIALLRAD);
+    };
+    for (int i = 0; i < kNumParams; ++i) {
+        const double own = plug->GetParam(i)->GetNormalized();
+        if (i != kSync && i != kEBUGain) {
+            EXPECT_DOUBLE_EQ(handler.view[static_cast<size_t>(i)], own)
+                << plug->GetParam(i)->GetName();
+        }
+        if (!output(i))
+            UI().ForControlWithParam(i, [&](IControl& control) {
+                EXPECT_DOUBLE_EQ(control.GetValue(), own) << plug->GetParam(i)->GetName();
+            });
+    }
 }
 
 } // namespace
