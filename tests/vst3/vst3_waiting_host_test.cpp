@@ -2,12 +2,13 @@
 // performEdit, endEdit and restartComponent returns only once a process call running on the
 // audio thread has ended, and the audio thread meanwhile applies automation through the
 // controller (plainParamToNormalized, setParamNormalized) before every process call. The
-// editor is driven with X events through the view's run-loop callbacks, as a user clicks it.
-// A plug-in that calls the host while holding a lock that the audio thread needs stalls both
-// threads; a watchdog fails the test then. The suite runs it under xvfb-run; without a display
-// it is skipped.
+// editor is driven with X events through the view's run-loop callbacks, its menus with the
+// pointer, as a user clicks them. A plug-in that calls the host while holding a lock that the
+// audio thread needs stalls both threads; a watchdog fails the test then. The test runs an X
+// server of its own; without Xvfb or xdotool it is skipped.
 
 #include "core/nivolux5nogpu.h"
+#include "framework/graphics/desktop_tools.h"
 #include "framework/graphics/icontrol.h"
 #include "framework/graphics/igraphics.h"
 #include "host/vst3/host_application.h"
@@ -15,6 +16,7 @@
 #include "host/vst3/plug_frame.h"
 #include "host/vst3/run_loop.h"
 #include "support/fake_tools.h"
+#include "support/xvfb.h"
 #include "vst3/vst3_component.h"
 #include "vst3/vst3_unknown.h"
 
@@ -30,10 +32,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 // Last: Xlib's macros would clash with the names above.
+#include "support/x11_menus.h"
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -146,9 +151,15 @@ private:
 class WaitingHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr)
-            GTEST_SKIP() << "no X display";
+        if (iplug::igraphics::FindProgram("xdotool").empty())
+            GTEST_SKIP() << "xdotool is not installed";
+        // A screen that holds every menu whole.
+        if (!server.Start("1600x1000x24"))
+            GTEST_SKIP() << "Xvfb is not installed or did not start";
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        display = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(display, nullptr);
+        testsupport::IgnoreErrorsOfTheTestConnection();
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1300, 800, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
@@ -158,7 +169,7 @@ protected:
             std::ofstream(path) << "#!/bin/sh\nexit 0\n";
             chmod(path.c_str(), 0755);
         }
-        tools.UseOnly();
+        tools.UseFirst();
 
         auto made = std::make_unique<Nivolux5nogpu>(iplug::InstanceInfo{});
         plug = made.get();
@@ -183,6 +194,11 @@ protected:
         ASSERT_EQ(n, 1u);
         editor = children[0];
         XFree(children);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        menus = std::make_unique<testsupport::MenuDriver>(
+            testsupport::MenuDriver{UI(), x, y, [this] { Pump(); }});
         Pump();
     }
     void TearDown() override {
@@ -294,49 +310,55 @@ protected:
         Send(e, KeyPressMask);
         Pump();
     }
-    // Whatever a click left open (a menu, a message box, a text entry) is closed.
+    // Whatever a click left open (a menu, a message box, a text entry) is closed: a menu with
+    // a click outside it, the others with Escape.
     void CloseOverlays() {
-        for (int i = 0;
-             i < 3 && (UI().IsPopupMenuOpen() || UI().IsMessageBoxOpen() || UI().IsTextEntryOpen());
-             ++i)
+        if (UI().IsPopupMenuOpen()) {
+            testsupport::Xdotool({"mousemove", "1590", "990", "click", "--delay", "0", "1"});
+            menus->PumpUntil([this] { return !UI().IsPopupMenuOpen(); }, 1000);
+        }
+        for (int i = 0; i < 3 && (UI().IsMessageBoxOpen() || UI().IsTextEntryOpen()); ++i)
             Escape();
     }
     void ClickControl(int idx) {
         const IRECT r = UI().GetControl(idx)->GetRECT();
         Click(r.MW(), r.MH());
     }
-    bool Item(int level, int item, IRECT& bounds) {
-        return UI().IsPopupMenuOpen() && UI().GetPopupItemBounds(level, item, bounds);
+    // The items of an open level (every menu fits on the screen whole).
+    int Items(int level) {
+        int n = 0;
+        IRECT row;
+        while (UI().GetPopupItemBounds(level, n, row))
+            ++n;
+        return n;
     }
-    // Opens the control's menu once per item and picks the item; an item with a submenu
-    // opens it, and each of its items is picked in turn.
+    bool OpenMenuOf(int idx) {
+        ClickControl(idx);
+        return menus->PumpUntil([this] { return UI().NPopupLevels() == 1; }, 1000);
+    }
+    // A menu's items are chosen with the pointer, in the menu's own windows. The control's
+    // menu is opened once per item; an item with a submenu has each of its items chosen.
     void PickEveryItem(int idx) {
-        for (int item = 0;; ++item) {
-            ClickControl(idx);
-            IRECT row;
-            if (!Item(0, item, row)) {
+        for (int item = 0; OpenMenuOf(idx); ++item) {
+            const int n = Items(0);
+            if (item >= n) {
                 CloseOverlays();
                 return;
             }
-            MoveTo(row.MW(), row.MH());
-            IRECT sub;
-            if (!Item(1, 0, sub)) {
-                Click(row.MW(), row.MH());
+            IRECT row;
+            ASSERT_TRUE(menus->PointAt(0, item, n, row));
+            if (!menus->PumpUntil([this] { return UI().NPopupLevels() == 2; }, 30)) {
+                testsupport::Xdotool({"click", "--delay", "0", "1"});
+                menus->PumpUntil([this] { return !UI().IsPopupMenuOpen(); }, 500);
                 CloseOverlays();
                 continue;
             }
+            const int m = Items(1);
             CloseOverlays();
-            for (int subItem = 0;; ++subItem) {
-                ClickControl(idx);
-                if (!Item(0, item, row))
-                    break;
-                MoveTo(row.MW(), row.MH());
-                if (!Item(1, subItem, sub)) {
-                    CloseOverlays();
-                    break;
-                }
-                MoveTo(sub.MW(), sub.MH());
-                Click(sub.MW(), sub.MH());
+            for (int sub = 0; sub < m && OpenMenuOf(idx); ++sub) {
+                ASSERT_TRUE(menus->Choose(0, item, n, true));
+                ASSERT_TRUE(menus->Choose(1, sub, m));
+                menus->PumpUntil([this] { return !UI().IsPopupMenuOpen(); }, 500);
                 CloseOverlays();
             }
         }
@@ -348,14 +370,19 @@ protected:
             if (control->IsHidden() || control->GetRECT().W() <= 0.f)
                 continue;
             ClickControl(idx);
-            const bool menu = UI().IsPopupMenuOpen();
+            const bool menu = menus->PumpUntil([this] { return UI().IsPopupMenuOpen(); }, 30);
             CloseOverlays();
-            if (menu)
+            // The plug-in and preset menus are the same for every type: their items are
+            // chosen once.
+            if (menu && picked.insert(control).second)
                 PickEveryItem(idx);
         }
     }
 
+    testsupport::Xvfb server;
     Display* display = nullptr;
+    std::unique_ptr<testsupport::MenuDriver> menus;
+    std::set<const IControl*> picked;
     Window parent = 0;
     Window editor = 0;
     FakeTools tools;
