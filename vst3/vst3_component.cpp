@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace iplug {
 
@@ -52,6 +54,16 @@ int UsableChannels(const AudioBusBuffers* buses, int32_t numBuses, bool doubles)
             ++usable;
     }
     return usable;
+}
+
+// Qtractor's generic form keeps the value of a parameter with steps as a whole number of the
+// normalised range 0..1, so it shows and reaches only the first and the last entry of a list of
+// more than two. To such a host those parameters are continuous: every value it sends reaches
+// the plug-in, which rounds it to an entry, and the texts the host asks for name that entry.
+bool HostTakesStepsAsWholeNumbers(std::string hostName) {
+    std::transform(hostName.begin(), hostName.end(), hostName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return hostName.find("qtractor") != std::string::npos;
 }
 
 } // namespace
@@ -130,6 +142,8 @@ tresult IPlugVST3Component::initialize(FUnknown* context) {
         if (!mHostIdentified) {
             // The host is known once; every parameter mirror then takes the current values.
             mHostIdentified = true;
+            mStepsAsContinuous.store(HostTakesStepsAsWholeNumbers(hostName),
+                                     std::memory_order_relaxed);
             mHost.SetHostName(hostName.c_str());
         }
         mIdleTimer.Start(context, kIdleIntervalMs);
@@ -569,11 +583,13 @@ tresult IPlugVST3Component::getParameterInfo(int32_t paramIndex, ParameterInfo& 
     vst3text::CopyUtf16(info.title, param.GetName());
     vst3text::CopyUtf16(info.shortTitle, param.GetName());
     vst3text::CopyUtf16(info.units, param.GetLabel());
-    info.stepCount = param.GetNumSteps();
+    const int steps = param.GetNumSteps();
+    const bool continuous = steps > 1 && mStepsAsContinuous.load(std::memory_order_relaxed);
+    info.stepCount = continuous ? 0 : steps;
     info.defaultNormalizedValue = param.GetDefault(true);
     info.unitId = mHost.GetParamGroupIdx(paramIndex) + 1;
     info.flags = param.GetCanAutomate() ? kCanAutomate : kNoFlags;
-    if (param.NDisplayTexts() > 0 && param.GetStepped())
+    if (param.NDisplayTexts() > 0 && param.GetStepped() && !continuous)
         info.flags |= kIsList;
     return kResultOk;
 }

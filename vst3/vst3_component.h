@@ -157,6 +157,10 @@ private:
 
     bool mInitialized = false;
     bool mHostIdentified = false;
+    // Set once the host is known when it takes a stepped value as a whole number: parameters
+    // of more than one step are then described as continuous. Read by getParameterInfo from
+    // any thread.
+    std::atomic<bool> mStepsAsContinuous{false};
     vst3::FUnknown* mContext = nullptr;
     vst3::IComponentHandler* mHandler = nullptr;
 

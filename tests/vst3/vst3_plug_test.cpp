@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -294,6 +295,119 @@ TEST(Vst3Plug, StateRoundTripsThroughAHostStream) {
     EXPECT_NEAR(b.controller->getParamNormalized(7), 0.75, 1e-9);
     EXPECT_TRUE(handler.edits.empty());
     ASSERT_EQ(b.controller->setComponentHandler(nullptr), kResultOk);
+}
+
+std::string TextOf(IEditController& controller, ParamID id, double normalized) {
+    String128 text{};
+    EXPECT_EQ(controller.getParamStringByValue(id, normalized, text), kResultOk);
+    return iplug::vst3text::ReadUtf16(text, 128);
+}
+
+// A generic parameter form that keeps the value of a parameter with steps as a whole number of
+// the range 0..1 (the nearest, halves to even), as Qtractor's does. It shows the text of the
+// value it keeps; it takes the default from the description, the plug-in's values after it
+// hands the state back and after a restart that says values changed, and every value of an
+// edit.
+struct WholeStepsForm {
+    explicit WholeStepsForm(IEditController& c) : controller(c) {
+        infos.resize(static_cast<size_t>(c.getParameterCount()));
+        for (size_t i = 0; i < infos.size(); ++i) {
+            EXPECT_EQ(c.getParameterInfo(static_cast<int32_t>(i), infos[i]), kResultOk);
+            kept.push_back(Keep(i, infos[i].defaultNormalizedValue));
+        }
+    }
+    double Keep(size_t i, double value) const {
+        return infos[i].stepCount > 0 ? std::nearbyint(value) : value;
+    }
+    void ReadValues() {
+        for (size_t i = 0; i < infos.size(); ++i)
+            kept[i] = Keep(i, controller.getParamNormalized(infos[i].id));
+    }
+    void Take(const std::vector<vst3host::Edit>& edits) {
+        for (const vst3host::Edit& edit : edits) {
+            if (edit.kind == 'r' && (edit.id & kParamValuesChanged) != 0)
+                ReadValues();
+            if (edit.kind == 'p')
+                for (size_t i = 0; i < infos.size(); ++i)
+                    if (infos[i].id == edit.id)
+                        kept[i] = Keep(i, edit.value);
+        }
+    }
+    void ExpectShowsThePlugInsValues() {
+        for (size_t i = 0; i < infos.size(); ++i) {
+            const ParamID id = infos[i].id;
+            EXPECT_EQ(TextOf(controller, id, kept[i]),
+                      TextOf(controller, id, controller.getParamNormalized(id)))
+                << iplug::vst3text::ReadUtf16(infos[i].title, 128);
+        }
+    }
+    IEditController& controller;
+    std::vector<ParameterInfo> infos;
+    std::vector<double> kept;
+};
+
+// Qtractor's calls on inserting the plug-in, on choosing each entry of each list in its form,
+// and on a state that the plug-in loads; its view of every parameter stays the plug-in's own.
+TEST(Vst3Plug, AHostThatKeepsStepsAsWholeNumbersShowsAndSetsEveryEntryOfEveryList) {
+    // The lists as a host that honours steps sees them.
+    std::vector<ParameterInfo> lists;
+    {
+        vst3host::HostApplication ardour(u"Ardour");
+        Instance plug;
+        ASSERT_EQ(plug.component->initialize(&ardour), kResultOk);
+        for (int32_t i = 0; i < plug.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            ASSERT_EQ(plug.controller->getParameterInfo(i, info), kResultOk);
+            if (info.stepCount > 1) {
+                EXPECT_NE(info.flags & kIsList, 0);
+                lists.push_back(info);
+            }
+        }
+    }
+    ASSERT_EQ(lists.size(), 6u); // "Type", the three channel configurations, mode and weighting
+
+    vst3host::HostApplication qtractor(u"qtractorVst3PluginHost");
+    vst3host::ComponentHandler handler;
+    Instance plug;
+    ASSERT_EQ(plug.component->initialize(&qtractor), kResultOk);
+    ASSERT_EQ(plug.controller->setComponentHandler(&handler), kResultOk);
+    WholeStepsForm form(*plug.controller);
+    form.ExpectShowsThePlugInsValues();
+    vst3host::MemoryStream state;
+    ASSERT_EQ(plug.component->getState(&state), kResultOk);
+    state.pos = 0;
+    ASSERT_EQ(plug.component->setState(&state), kResultOk);
+    state.pos = 0;
+    ASSERT_EQ(plug.controller->setComponentState(&state), kResultOk);
+    form.Take(handler.TakeEdits());
+    form.ReadValues();
+    form.ExpectShowsThePlugInsValues();
+
+    for (const ParameterInfo& list : lists) {
+        SCOPED_TRACE(iplug::vst3text::ReadUtf16(list.title, 128));
+        for (int32_t entry = 0; entry <= list.stepCount; ++entry) {
+            const double value = static_cast<double>(entry) / list.stepCount;
+            const double kept = form.Keep(static_cast<size_t>(list.id), value);
+            ASSERT_EQ(plug.controller->setParamNormalized(list.id, kept), kResultOk);
+            EXPECT_DOUBLE_EQ(plug.controller->getParamNormalized(list.id), value);
+            EXPECT_EQ(TextOf(*plug.controller, list.id, kept),
+                      TextOf(*plug.controller, list.id, value));
+        }
+    }
+
+    // Entries inside the lists, loaded from a state.
+    Instance other;
+    for (const ParameterInfo& list : lists)
+        ASSERT_EQ(other.controller->setParamNormalized(list.id, 1.0 / list.stepCount), kResultOk);
+    vst3host::MemoryStream loaded;
+    ASSERT_EQ(other.component->getState(&loaded), kResultOk);
+    loaded.pos = 0;
+    ASSERT_EQ(plug.component->setState(&loaded), kResultOk);
+    form.Take(handler.TakeEdits());
+    form.ExpectShowsThePlugInsValues();
+    for (const ParameterInfo& list : lists)
+        EXPECT_DOUBLE_EQ(plug.controller->getParamNormalized(list.id), 1.0 / list.stepCount);
+    ASSERT_EQ(plug.controller->setComponentHandler(nullptr), kResultOk);
 }
 
 // One block of the case's settings through process, in place or into separate outputs.
