@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -233,24 +232,6 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
 std::string Cp1252ToUtf8(std::string_view cp1252) {
     // Every UTF-16 text made from Windows-1252 is well formed.
     return Utf16ToUtf8(Cp1252ToUtf16(cp1252)).value_or(std::string());
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    if (path.empty())
-        return std::nullopt;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return std::nullopt;
-    std::string data;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return std::nullopt;
-    return data;
 }
 
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes,

@@ -46,9 +46,6 @@ std::u16string Cp1252ToUtf16(std::string_view cp1252);
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
-// Reads a whole file. No result when it cannot be opened or read.
-std::optional<std::string> ReadFile(const std::string& path);
-
 // Reads a whole regular file of at most maxBytes. The file is opened without waiting (a FIFO
 // with no writer would block the open for good) and checked on the opened descriptor, so a
 // FIFO, a device, a folder, a link to one of them, a larger file or a read error all give no

@@ -70,11 +70,6 @@ TEST(FolderListing, RegularFilesWithTheExtensionInByteOrder) {
     EXPECT_TRUE(ListFolder(home.File("missing"), ".nxp").empty());
 }
 
-TEST(ReadFile, GivesNoResultForAMissingFile) {
-    TempDataHome home;
-    EXPECT_FALSE(ReadFile(home.File("absent")).has_value());
-}
-
 class ReadRegularFileOdd : public ::testing::TestWithParam<OddFile> {};
 
 TEST_P(ReadRegularFileOdd, GivesNoFileAtOnce) {
