@@ -47,9 +47,6 @@ std::vector<int> OutputParams(const PluginHost& host, const std::string& typeTex
     return out;
 }
 
-// What every file is measured with. It is checked once, against an instance of its own,
-// before the first file, so a bad setting or preset stops the command before any result. That
-// instance, still as it was made (checking only reads it), measures the first file.
 // A --set-at: the audio time, the setting and the text the user gave.
 struct TimedSetting {
     double sec = 0.0;
@@ -57,6 +54,9 @@ struct TimedSetting {
     std::string text;
 };
 
+// What every file is measured with. It is checked once, against an instance of its own,
+// before the first file, so a bad setting or preset stops the command before any result. That
+// instance, still as it was made (checking only reads it), measures the first file.
 struct MeasurePlan {
     std::vector<uint8_t> presetState; // empty without --preset-file
     std::vector<Setting> settings;    // --type, then every --set in order
