@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,23 +17,6 @@ using iplug::os::OutputFile;
 using iplug::os::WriteFailure;
 using iplug::os::WriteFileAtomic;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Entries in the folder: what a write left behind, temporary files included.
-int EntryCount(const fs::path& dir) {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
-        ++n;
-    return n;
-}
-
-} // namespace
 
 TEST(OutputFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
     TempFolder dir;
@@ -46,7 +28,7 @@ TEST(OutputFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
                                      dir.File("missing") + "' does not exist");
     ASSERT_TRUE(WriteFileAtomic(dir.File("x.bin"), "first version", failure));
     ASSERT_TRUE(WriteFileAtomic(dir.File("x.bin"), std::string("\x04\x00", 2), failure));
-    EXPECT_EQ(ReadText(dir.Path() / "x.bin"), std::string("\x04\x00", 2));
+    EXPECT_EQ(ReadFileText(dir.Path() / "x.bin"), std::string("\x04\x00", 2));
     EXPECT_EQ(EntryCount(dir.Path()), 1);
 }
 
@@ -63,10 +45,10 @@ TEST(OutputFile, ReplacingKeepsLinksAndPermissionsAndLeavesNoTemporary) {
     ASSERT_TRUE(WriteFileAtomic(dir.File("dangling.csv"), "x", failure)) << failure.Message();
 
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.csv"));
-    EXPECT_EQ(ReadText(dir.Path() / "real" / "target.csv"), "new");
+    EXPECT_EQ(ReadFileText(dir.Path() / "real" / "target.csv"), "new");
     EXPECT_EQ(fs::status(dir.Path() / "real" / "target.csv").permissions(), mode);
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "dangling.csv"));
-    EXPECT_EQ(ReadText(dir.Path() / "real" / "new.csv"), "x");
+    EXPECT_EQ(ReadFileText(dir.Path() / "real" / "new.csv"), "x");
     EXPECT_EQ(EntryCount(dir.Path() / "real"), 2);
 }
 
@@ -84,7 +66,7 @@ TEST(OutputFile, OpenRefusesAMissingFolderOrAFolderAndAnUncommittedFileChangesNo
         ASSERT_TRUE(file.Open(dir.File("keep.csv"), failure)) << failure.Message();
         file.Write("new");
     }
-    EXPECT_EQ(ReadText(dir.Path() / "keep.csv"), "old");
+    EXPECT_EQ(ReadFileText(dir.Path() / "keep.csv"), "old");
     EXPECT_EQ(EntryCount(dir.Path()), 1);
 }
 
@@ -121,7 +103,7 @@ TEST(OutputFile, DescriptorPathsAreWrittenThroughTheOpenDescriptor) {
     for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"})
         ASSERT_TRUE(WriteFileAtomic(prefix + std::to_string(appending), prefix + "\n", failure))
             << failure.Message();
-    EXPECT_EQ(ReadText(log), "old\n/dev/fd/\n/proc/self/fd/\n");
+    EXPECT_EQ(ReadFileText(log), "old\n/dev/fd/\n/proc/self/fd/\n");
     EXPECT_GE(fcntl(appending, F_GETFD), 0) << "the caller's descriptor stays open";
     close(appending);
     EXPECT_EQ(EntryCount(dir.Path()), 1);
@@ -133,7 +115,7 @@ TEST(OutputFile, DescriptorPathsAreWrittenThroughTheOpenDescriptor) {
     close(reading);
     EXPECT_FALSE(WriteFileAtomic("/dev/fd/" + std::to_string(reading), "x", failure));
     EXPECT_EQ(failure.reason, "Bad file descriptor");
-    EXPECT_EQ(ReadText(log), "old\n/dev/fd/\n/proc/self/fd/\n");
+    EXPECT_EQ(ReadFileText(log), "old\n/dev/fd/\n/proc/self/fd/\n");
 }
 
 namespace {

@@ -1,5 +1,4 @@
 #include "host/audio_file.h"
-#include "host_test_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

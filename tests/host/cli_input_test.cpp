@@ -17,10 +17,6 @@
 
 namespace {
 
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 TEST_F(CliTest, PresetAndStateReadsRefuseWhatIsNoFileOfTheirSize) {
     const std::string file = Sine("tone.wav", 2, -20, 0.2);
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0); // no writer: a blocking open would wait

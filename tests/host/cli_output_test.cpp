@@ -18,10 +18,6 @@
 
 namespace {
 
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 TEST_F(CliTest, DescriptorPathsAreWrittenThroughTheDescriptorInItsOwnMode) {
     const std::string file = Sine("tone.wav", 2, -20, 0.5);
     const struct {

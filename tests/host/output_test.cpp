@@ -1,4 +1,3 @@
-#include "host_test_files.h"
 #include "support/temp_folder.h"
 
 #include "host/output_files.h"
@@ -7,8 +6,6 @@
 
 #include <filesystem>
 #include <string>
-
-using hosttest::ReadText;
 
 TEST(HostJson, OneResultIsAnObjectSeveralAnArray) {
     JsonResult r{
@@ -33,10 +30,10 @@ TEST(HostCsv, RowsWithAndWithoutTheFileColumn) {
         ASSERT_TRUE(csv.Commit(error)) << error;
     };
     write("one.csv", false);
-    EXPECT_EQ(ReadText(dir / "one.csv"),
+    EXPECT_EQ(ReadFileText(dir / "one.csv"),
               "time_s,parameter,value\n0.050000,OUT:EBU ML,-23.4\n0.100000,OUT:RMS IL,-144\n");
     write("two.csv", true);
-    EXPECT_EQ(ReadText(dir / "two.csv").substr(0, 28), "file,time_s,parameter,value\n");
+    EXPECT_EQ(ReadFileText(dir / "two.csv").substr(0, 28), "file,time_s,parameter,value\n");
 }
 
 struct CsvCase {

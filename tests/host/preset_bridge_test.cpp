@@ -1,4 +1,3 @@
-#include "host_test_files.h"
 #include "support/temp_folder.h"
 
 #include "host/preset_bridge.h"

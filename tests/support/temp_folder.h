@@ -1,12 +1,14 @@
 #pragma once
 
 // A fresh folder in $TMPDIR for one test, removed with everything in it when the object goes,
-// also when the test fails.
+// also when the test fails, and what the tests look at in it.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -37,3 +39,17 @@ public:
 private:
     std::filesystem::path mPath;
 };
+
+// The bytes of a file, empty when it cannot be read.
+inline std::string ReadFileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The entries of a folder: what a write left behind, temporary files included.
+inline int EntryCount(const std::filesystem::path& folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
