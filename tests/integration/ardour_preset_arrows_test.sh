@@ -8,26 +8,11 @@
 # FORMAT is vst3 or vst2; TOOLS is the shared tools folder; CLICKS defaults to 20. Exits 77
 # (skipped) when the tools, Ardour's GUI or the X tools it needs are not installed.
 set -euo pipefail
-format=$1
-plugin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-work=$3
-tools=$4
+source "$(dirname "$0")/gui_host_setup.sh"
+plugin=$(cd "$(dirname "$plugin")" && pwd)/$(basename "$plugin")
 clicks=${5:-20}
-skip() {
-    echo "$1: skipped"
-    exit 77
-}
 [[ -x $tools/ardour/scan.sh && -f $tools/gui-host/prep-session.lua ]] ||
     skip "the shared Ardour tools are not there"
-gui=$(command -v ardour || command -v ardour7 || true)
-[[ -n $gui ]] || skip "Ardour's GUI is not installed"
-for tool in ardour7-lua Xvfb xdotool xwininfo import compare; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-type=VST3
-[[ $format == vst2 ]] && type=LXVST
-
-rm -rf "$work"
 mkdir -p "$work/cache" "$work/config/ardour7" "$work/data"
 xvfb_pid=
 gui_pid=
@@ -48,7 +33,7 @@ fail() {
 # Ardour takes a cache entry only when it is newer than the plug-in, which may have been built in
 # the same second.
 find "$work/cache" -type f -exec touch -d "@$(($(date +%s) + 1))" {} +
-if [[ $type == VST3 ]]; then export VST3_PATH=$(dirname "$plugin"); else export LXVST_PATH=$(dirname "$plugin"); fi
+if [[ $type == vst3 ]]; then export VST3_PATH=$(dirname "$plugin"); else export LXVST_PATH=$(dirname "$plugin"); fi
 export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 SESSION_DIR=$work/session PLUGIN_TYPE=$type PLUGIN_NAME=Nivolux5nogpu TRACK_NAME=Arrows \
     timeout -k 5 120 ardour7-lua "$tools/gui-host/prep-session.lua" </dev/null >"$work/prep.log" 2>&1
