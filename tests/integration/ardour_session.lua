@@ -47,7 +47,8 @@ backend:set_driver("Normal Speed")
 backend:set_device_name("Sine Wave")
 ARDOUR.config():set_processor_usage(1)
 
-if mode == "create" or mode == "surround" then
+local new_session = mode == "create" or mode == "surround"
+if new_session then
   if not create_session(folder, name, 48000) then fail("cannot create the session") end
 elseif mode == "reload" or mode == "play" then
   if not load_session(folder, name) then fail("cannot load the session") end
@@ -68,6 +69,16 @@ local function new_track(track_name, channels)
                                                          Temporal.TimeDomain.AudioTime, "")
   if proc:isnil() then return nil, "the plug-in is not in the scan cache" end
   if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then return nil, "insert refused" end
+  return track
+end
+
+-- The track with the plug-in: a new one in a new session, the saved one in a loaded session; or
+-- nil and the reason.
+local function session_track(track_name, channels)
+  if new_session then return new_track(track_name, channels) end
+  if Session:unknown_processors():size() > 0 then return nil, "plug-in not restored" end
+  local track = Session:route_by_name(track_name):to_track()
+  if track:isnil() then return nil, "track " .. track_name .. " missing" end
   return track
 end
 
@@ -99,16 +110,8 @@ end
 -- The stereo session. Everything that holds session objects lives in these functions, so the
 -- session can close.
 local function run_stereo()
-  local track
-  if mode == "create" then
-    local problem
-    track, problem = new_track("Test", 2)
-    if not track then return problem end
-  else
-    if Session:unknown_processors():size() > 0 then return "plug-in not restored" end
-    track = Session:route_by_name("Test"):to_track()
-    if track:isnil() then return "track missing" end
-  end
+  local track, problem = session_track("Test", 2)
+  if not track then return problem end
   local proc = track:nth_plugin(0)
   if proc:isnil() then return "no plug-in on the track" end
   local insert = proc:to_insert()
@@ -158,15 +161,9 @@ local function run_surround()
                    { name = "Stereo", channels = 2, layout = format.pick(1, 0.25) } }
   local inserts = {}
   for i, t in ipairs(tracks) do
-    local track
-    if mode == "surround" then
-      local problem
-      track, problem = new_track(t.name, t.channels)
-      if not track then return problem end
-    else
-      if Session:unknown_processors():size() > 0 then return "plug-in not restored" end
-      track = Session:route_by_name(t.name):to_track()
-      if track:isnil() then return "track " .. t.name .. " missing" end
+    local track, problem = session_track(t.name, t.channels)
+    if not track then return problem end
+    if mode == "play" then
       if track:playlist():region_list():size() ~= 1 then return t.name .. " holds no region" end
       track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorDisk,
                                            PBD.GroupControlDisposition.NoGroup)
