@@ -5,12 +5,13 @@
 // recording appears at once and whole, so a test may poll for it while a detached program is
 // still running.
 
+#include "support/temp_folder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,16 +19,10 @@
 
 struct FakeTools {
     FakeTools() {
-        char pattern[] = "/tmp/nivolux_tools_XXXXXX";
-        dir = mkdtemp(pattern);
         const char* oldPath = std::getenv("PATH");
         savedPath = oldPath ? oldPath : "";
     }
-    ~FakeTools() {
-        setenv("PATH", savedPath.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    ~FakeTools() { setenv("PATH", savedPath.c_str(), 1); }
     FakeTools(const FakeTools&) = delete;
     FakeTools& operator=(const FakeTools&) = delete;
 
@@ -91,7 +86,9 @@ struct FakeTools {
         return runs;
     }
 
-    std::string dir, savedPath;
+    TempFolder folder{"nivolux_tools"}; // removed with the programs and their recordings
+    std::string dir = folder.Path().string();
+    std::string savedPath;
 };
 
 // The state letter of a process in /proc ('R', 'S', 'Z' for one that ended and waits to be
