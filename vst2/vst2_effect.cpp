@@ -66,7 +66,8 @@ IPlugVST2Effect::IPlugVST2Effect(std::unique_ptr<IPlugAPIBase> plug, HostCallbac
     mEffect.ioRatio = 1.f;
     mEffect.object = this;
     mEffect.uniqueID = p.GetUniqueID();
-    // Packed as the plug-in gives it; hosts read it byte by byte (5.2.13).
+    // Packed as the plug-in gives it (major, minor and patch a byte each); hosts read it byte
+    // by byte.
     mEffect.version = p.GetPluginVersion();
     mEffect.processReplacing = &ProcessReplacingEntry;
     mEffect.processDoubleReplacing = &ProcessDoubleReplacingEntry;
