@@ -69,8 +69,11 @@ void FillArrangement(VstSpeakerArrangement& arrangement, int channels) {
 // Kept as given, whatever it is: a rate the plug-in refuses is refused when processing
 // starts, as a VST3 host's set-up is.
 void IPlugVST2Effect::SetSampleRate(float sampleRate) {
-    mSampleRate = sampleRate;
-    mRateRefused.store(false, std::memory_order_release);
+    mSampleRate.store(sampleRate, std::memory_order_relaxed);
+}
+
+bool IPlugVST2Effect::RateRefused() const {
+    return !HostSide::AcceptsSampleRate(mSampleRate.load(std::memory_order_relaxed));
 }
 
 void IPlugVST2Effect::SetBlockSize(intptr_t blockSize) {
@@ -83,12 +86,11 @@ void IPlugVST2Effect::SetBlockSize(intptr_t blockSize) {
 bool IPlugVST2Effect::Resume() {
     if (mActive.load(std::memory_order_acquire))
         return true;
-    if (!HostSide::AcceptsSampleRate(mSampleRate)) {
-        mRateRefused.store(true, std::memory_order_release);
+    const double sampleRate = mSampleRate.load(std::memory_order_relaxed);
+    if (!HostSide::AcceptsSampleRate(sampleRate))
         return false;
-    }
     const int block = mBlockSize > 0 ? mBlockSize : kDefaultBlockSize;
-    if (mHost.SetupProcessing(mSampleRate, block) != HostSide::kOk)
+    if (mHost.SetupProcessing(sampleRate, block) != HostSide::kOk)
         return false;
     mFloatBlocks.Prepare(block, kMaxChannels);
     if (mHost.SetActive(true) != HostSide::kOk)
@@ -109,7 +111,7 @@ void IPlugVST2Effect::Suspend() {
 bool IPlugVST2Effect::StartedForBlock() {
     if (mActive.load(std::memory_order_acquire))
         return true;
-    if (mRateRefused.load(std::memory_order_acquire))
+    if (RateRefused())
         return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     return Resume();
@@ -118,7 +120,7 @@ bool IPlugVST2Effect::StartedForBlock() {
 template <typename Sample>
 bool IPlugVST2Effect::PassedThrough(Sample** inputs, Sample** outputs, int32_t frames,
                                     bool accumulate) {
-    if (frames < 0 || StartedForBlock() || !mRateRefused.load(std::memory_order_acquire))
+    if (frames < 0 || StartedForBlock() || !RateRefused())
         return false;
     const int nOut = UsableChannels(outputs, mChannels);
     if (frames > 0 && nOut > 0)

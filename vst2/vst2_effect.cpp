@@ -213,7 +213,7 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
     case kEffVendorSpecific:
         if (index == kVendorParamQuery)
             return AnswerParamQuery(static_cast<VendorParamQuery*>(ptr));
-        break;
+        return index == kVendorRateRefused && RateRefused() ? 1 : 0;
     case kEffGetInputProperties:
     case kEffGetOutputProperties:
         return PinProperties(opcode == kEffGetInputProperties, index,
@@ -250,8 +250,6 @@ intptr_t IPlugVST2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value
     case kEffSetSampleRate:
         SetSampleRate(opt);
         return 0;
-    case kEffVendorSpecific: // kVendorRateRefused, or a question not ours
-        return index == kVendorRateRefused && !HostSide::AcceptsSampleRate(mSampleRate) ? 1 : 0;
     case kEffSetBlockSize:
         SetBlockSize(value);
         return 0;

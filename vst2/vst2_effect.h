@@ -87,6 +87,8 @@ private:
     // Audio (vst2_audio.cpp).
     void SetSampleRate(float sampleRate);
     void SetBlockSize(intptr_t blockSize);
+    // The rate last given is one the plug-in refuses.
+    bool RateRefused() const;
     bool Resume();
     void Suspend();
     bool StartedForBlock();
@@ -137,14 +139,12 @@ private:
     std::recursive_mutex mMutex;
 
     // Processing set-up, from the host's opcodes in any order; taken over when processing
-    // starts.
-    double mSampleRate = 44100.0;
+    // starts. The interface cannot refuse a rate: one the plug-in refuses is kept, and the audio
+    // thread passes the audio through until the host gives another.
+    std::atomic<double> mSampleRate{44100.0};
     int mBlockSize = 0;
     int mChannels = kMaxChannels;
     std::atomic<bool> mActive{false};
-    // The interface cannot refuse a rate: a start at one the plug-in refuses raises this, and
-    // the next rate the host gives clears it.
-    std::atomic<bool> mRateRefused{false};
     // Double buffers for float blocks, sized when processing starts.
     FloatBlocks mFloatBlocks;
     // Host parameter changes waiting for OnParamChange: one flag per parameter, and room
