@@ -6,6 +6,7 @@
 #include "engines/channel_layout.h"
 #include "engines/finite_sample.h"
 #include "engines/loudness_level.h"
+#include "framework/pass_through.h"
 
 namespace {
 
@@ -141,14 +142,11 @@ void Nivolux5nogpu::ProcessMeters(double** inputs, double** outputs, int32_t nFr
                         std::fill(dst, dst + frames, 0.0);
                 }
                 runs[k] = r;
-            } else if (dst && dst != src) {
+            } else if (dst) {
                 // An unselected channel passes unchanged, as it does when the host processes
                 // in place, so a host with separate output arrays loses no channel and gets
                 // no stale samples; without an input the channel is silent.
-                if (src)
-                    std::copy(src, src + frames, dst);
-                else
-                    std::fill(dst, dst + frames, 0.0);
+                iplug::PassChannel(src, dst, frames);
             }
         }
         if (type == kTypeEBU) {
