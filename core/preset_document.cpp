@@ -153,6 +153,10 @@ bool PresetDocument::ParseFileData(const std::string& data) {
     return Parse(text, !HasUtf8Mark(text));
 }
 
+std::string PresetDocument::TextInUtf8(const std::string& text) const {
+    return mUtf8 && iplug::os::Utf8ToUtf16(text) ? text : iplug::os::Cp1252ToUtf8(text);
+}
+
 std::string PresetDocument::CheckFileData(const std::string& data, const char* vendor,
                                           const char* plugName,
                                           const std::function<bool(const char*)>& acceptPlugName,

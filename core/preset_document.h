@@ -45,6 +45,10 @@ public:
     // True when the texts are UTF-8 (a file with the byte-order mark, or a state chunk's
     // text); else they are a preset file's Windows-1252 bytes.
     bool IsUtf8() const { return mUtf8; }
+    // A text of the document (the preset name) in UTF-8, so that it can always be written and
+    // read back: the texts of a preset file without the byte-order mark are Windows-1252, and
+    // so are bytes that are not UTF-8 in any document (a damaged or foreign one).
+    std::string TextInUtf8(const std::string& text) const;
 
     // Parses a preset file's bytes and checks them against every reading rule (header and
     // parameter list) without applying anything. Empty when the file passes; else why not, as

@@ -1,7 +1,6 @@
 #include "xml_parameters.h"
 
 #include "framework/iplug_api_base.h"
-#include "framework/os.h"
 #include "preset_document.h"
 
 #include <cstring>
@@ -82,12 +81,9 @@ int32_t IXMLParameters::UnSerializeXMLString2Params(iplug::IPlugAPIBase& plug,
             [plugName](const char* found) { return std::strcmp(found, plugName) == 0; },
             presetName))
         return 0;
-    // Names inside the plug-in are UTF-8; bytes that are not (a damaged or foreign chunk) are
-    // taken as Windows-1252, so the name can always be written and read back.
-    if (!iplug::os::Utf8ToUtf16(presetName))
-        presetName = iplug::os::Cp1252ToUtf8(presetName);
+    // Names inside the plug-in are UTF-8.
     if (iplug::PresetRecord* slot = plug.GetPreset(0))
-        iplug::CopyPresetName(slot->mName, presetName.c_str());
+        iplug::CopyPresetName(slot->mName, doc.TextInUtf8(presetName).c_str());
 
     const bool complete = doc.ForEachParam([&](const char* name, double value) {
         const int32_t idx = GetParamIdxByName(plug, name);

@@ -29,13 +29,6 @@ std::function<bool(const char*)> PlugNameRule(const iplug::IPlugAPIBase& plug) {
     return [&plug](const char* name) { return IXMLPreset::IsAcceptedPluginName(plug, name); };
 }
 
-// The preset name of a checked document in UTF-8: a file without the byte-order mark holds it
-// in Windows-1252, and so do bytes that are not UTF-8 in a file with the mark.
-std::string NameInUtf8(const PresetDocument& doc, const std::string& stored) {
-    return doc.IsUtf8() && iplug::os::Utf8ToUtf16(stored) ? stored
-                                                          : iplug::os::Cp1252ToUtf8(stored);
-}
-
 std::string FolderFile(const std::string& folder, const char* file) { return folder + "/" + file; }
 
 } // namespace
@@ -88,7 +81,7 @@ bool IXMLPreset::_LoadPresetXML(iplug::IPlugAPIBase& plug, const std::string& pa
             *whyNot = why;
         return false;
     }
-    outName = NameInUtf8(doc, storedName);
+    outName = doc.TextInUtf8(storedName);
     if (checkOnly)
         return true;
 
