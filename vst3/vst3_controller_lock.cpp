@@ -3,27 +3,26 @@
 namespace iplug {
 
 void Vst3ControllerLock::Lock() {
-    mMutex.lock();
-    Took();
+    if (!HeldByThisThread()) {
+        mMutex.lock();
+        mOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    ++mDepth;
 }
 
 bool Vst3ControllerLock::TryLock() {
-    if (!mMutex.try_lock())
-        return false;
-    Took();
+    if (!HeldByThisThread()) {
+        if (!mMutex.try_lock())
+            return false;
+        mOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    ++mDepth;
     return true;
 }
 
-void Vst3ControllerLock::Took() {
-    if (mDepth++ == 0)
-        mOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-}
-
 void Vst3ControllerLock::Unlock() {
-    if (--mDepth > 0) {
-        mMutex.unlock();
+    if (--mDepth > 0)
         return;
-    }
     std::vector<std::function<void()>> hostCalls;
     hostCalls.swap(mDeferred);
     mOwner.store(std::thread::id(), std::memory_order_relaxed);

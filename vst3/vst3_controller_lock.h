@@ -21,7 +21,8 @@ public:
     Vst3ControllerLock(const Vst3ControllerLock&) = delete;
     Vst3ControllerLock& operator=(const Vst3ControllerLock&) = delete;
 
-    // Recursive: a host may call the controller again from inside a call of ours.
+    // Recursive: a host may call the controller again from inside a call of ours. Only the
+    // outermost hold of a thread takes the mutex.
     void Lock();
     bool TryLock();
     // The outermost unlock of the thread makes the queued host calls after releasing the lock.
@@ -53,11 +54,11 @@ public:
     };
 
 private:
-    void Took();
-
-    std::recursive_mutex mMutex;
+    std::mutex mMutex;
+    // The holding thread, and how many holds it has; only the holder writes them, so a thread
+    // finds its own id there only while it holds the lock.
     std::atomic<std::thread::id> mOwner{};
-    int mDepth = 0; // holds of the owning thread
+    int mDepth = 0;
     std::vector<std::function<void()>> mDeferred;
 };
 
