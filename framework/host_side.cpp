@@ -180,15 +180,15 @@ int HostSide::SetState(const IByteChunk& chunk, int* endPos, bool* applied) {
     const int pos = mPlug->UnserializeState(chunk, 0);
     if (endPos)
         *endPos = pos;
-    // A reader that stopped at a header it does not know, or at a text cut short, may still
-    // give a position, but it recalls no parameters.
+    // A result of 0 or less means nothing was read: the state is not this plug-in's. A reader
+    // that stopped at a header it does not know, at a text cut short or at a header of ours
+    // around a document the plug-in does not take may still give a position, but it recalls no
+    // parameters: nothing changed, and the host hears nothing of it.
+    const bool recalled =
+        pos > 0 && mPlug->mPresetRecalls.load(std::memory_order_relaxed) != recallsBefore;
     if (applied)
-        *applied =
-            pos > 0 && mPlug->mPresetRecalls.load(std::memory_order_relaxed) != recallsBefore;
-    // A result of 0 or less means nothing was read: the state is not this plug-in's. A header
-    // of ours around a document the plug-in does not take changes nothing either, and the host
-    // hears nothing of it.
-    if (pos <= 0 || mPlug->mPresetRecalls.load(std::memory_order_relaxed) == recallsBefore)
+        *applied = recalled;
+    if (!recalled)
         return kErrRefused;
     mPlug->InformHostOfAllParamValues();
     return kOk;
