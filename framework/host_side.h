@@ -87,10 +87,9 @@ public:
     int SetActive(bool active);
     bool IsActive() const { return mActive; }
     // Applies the block's parameter changes (each shown in the editor, then OnParamChange with
-    // the host source), then
-    // runs ProcessBlock with the connected channel counts and time information. A change
-    // with a bad index or value is skipped and the result is kErrBadArgument after the
-    // block has been processed.
+    // the host source), then runs ProcessBlock with the connected channel counts and time
+    // information. A change with a bad index or value is skipped and the result is
+    // kErrBadArgument after the block has been processed.
     int ProcessBlock(const ProcessData& data);
     // Applies host parameter changes outside a block (each OnParamChange with the host
     // source), for a format whose host sets values while nothing is processed. A change with a
