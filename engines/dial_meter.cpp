@@ -6,6 +6,7 @@
 #include "engines/k_weighting_lanes.h"
 #include "engines/layout_case.h"
 #include "engines/loudness_level.h"
+#include "engines/sample_count.h"
 #include "engines/vector_lanes.h"
 
 #include <algorithm>
@@ -71,6 +72,10 @@ void IDIALMeter::Init(IDIALMeter& m, double sampleRate, double sWindowMs) {
         ITruePeakDetector::Init(d, sampleRate);
     ILoudnessWindow::Init(m.momentary, 400.0, 0.75, sampleRate);
     ISpeechFrameBuffer::Init(m.frames, sampleRate);
+    // Room for the longest S-window: a new length, which a host may send on the audio thread,
+    // then allocates nothing. Pages that a length never reaches are never touched.
+    m.sWindow.ring.reserve(
+        static_cast<size_t>(TruncatedSampleCount(kLongestSWindowMs * 0.001 * sampleRate)));
     InitSWindow(m, sWindowMs, sampleRate);
     ISpeechGatedIntegrator::Init(m.speech, kBlockCapacity, sampleRate, m.frames.frameLength);
     ILoudnessRange::Init(m.loudnessRange, kBlockCapacity, -70.0, -20.0, 10.0, 95.0);
@@ -87,10 +92,8 @@ void IDIALMeter::InitSWindow(IDIALMeter& m, double sWindowMs, double sampleRate)
     // A length the parameter cannot hold (or NaN) would make the overlap meaningless.
     const double ms = sWindowMs >= kShortestSWindowMs ? std::min(sWindowMs, kLongestSWindowMs)
                                                       : kShortestSWindowMs;
-    // The overlap makes every length complete a block about every 100 ms. The ring has room for
-    // the longest length from the first Init on, so that a new length, which a host may send on
-    // the audio thread, allocates nothing; pages a length never reaches are never touched.
-    ILoudnessWindow::Init(m.sWindow, ms, 1.0 - 100.0 / ms, sampleRate, kLongestSWindowMs);
+    // The overlap makes every length complete a block about every 100 ms.
+    ILoudnessWindow::Init(m.sWindow, ms, 1.0 - 100.0 / ms, sampleRate);
 }
 
 void IDIALMeter::Reset(IDIALMeter& m) noexcept {

@@ -5,14 +5,11 @@
 
 #include <algorithm>
 
-void ILoudnessWindow::Init(ILoudnessWindow& w, double lengthMs, double overlap, double sampleRate,
-                           double longestMs) {
+void ILoudnessWindow::Init(ILoudnessWindow& w, double lengthMs, double overlap, double sampleRate) {
     w.lengthMs = lengthMs;
     w.overlap = overlap;
     w.n = TruncatedSampleCount(lengthMs * 0.001 * sampleRate);
     w.step = TruncatedSampleCount((1.0 - overlap) * lengthMs * 0.001 * sampleRate);
-    w.ring.reserve(
-        static_cast<size_t>(std::max(w.n, TruncatedSampleCount(longestMs * 0.001 * sampleRate))));
     w.ring.assign(static_cast<size_t>(w.n), 0.0);
     Reset(w);
 }

@@ -25,10 +25,9 @@ struct ILoudnessWindow {
     int32_t blockCounter = 0;
     int32_t step = 0; // pushes per block: (1 - overlap) * ms * 0.001 * fs, truncated
 
-    // The only allocation: the ring of n doubles, with room for longestMs, so that a later Init
-    // of a length up to that allocates nothing. Leaves the window empty.
-    static void Init(ILoudnessWindow& w, double lengthMs, double overlap, double sampleRate,
-                     double longestMs = 0.0);
+    // The only allocation: the ring of n doubles, none when the ring already has room for
+    // them (a later Init of a length its owner reserved). Leaves the window empty.
+    static void Init(ILoudnessWindow& w, double lengthMs, double overlap, double sampleRate);
     static void Reset(ILoudnessWindow& w) noexcept;
     // Adds the weighted power of six (already weighted) channel samples, weighed by the layout
     // (a "EBU Channel Config" value).

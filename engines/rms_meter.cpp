@@ -95,7 +95,8 @@ void IRMSMeter::Init(IRMSMeter& m, double minimumMs, double maximumMs, double fs
     IRMSWindow::Init(m.momentary, kMomentaryMs, fs);
     // Room for the longest window: a new window length, which a host may send on the audio
     // thread, then allocates nothing. Pages that a window never reaches are never touched.
-    IRMSWindow::Init(m.longWindow, kInitialLongWindowMs, fs, maximumMs);
+    m.longWindow.ring.reserve(static_cast<size_t>(m.capacity));
+    IRMSWindow::Init(m.longWindow, kInitialLongWindowMs, fs);
     IGatedIntegrator::Init(m.integrator, kBlockCapacity);
     m.integrator.absoluteGate = kSilenceDb;
     m.integrator.relativeGate = kSilenceDb;
@@ -142,7 +143,7 @@ void IRMSMeter::SetWindow(IRMSMeter& m, double ms) {
     m.windowMs = ms;
     m.w = std::min(TruncatedSampleCount(ms * 0.001 * m.fs), m.capacity);
     m.overlap = 0.75;
-    IRMSWindow::Init(m.longWindow, ms, m.fs, m.maximumMs);
+    IRMSWindow::Init(m.longWindow, ms, m.fs);
     Reset(m);
 }
 

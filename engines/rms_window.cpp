@@ -4,11 +4,9 @@
 
 #include "engines/sample_count.h"
 
-void IRMSWindow::Init(IRMSWindow& w, double ms, double fs, double longestMs) {
+void IRMSWindow::Init(IRMSWindow& w, double ms, double fs) {
     w.n = TruncatedSampleCount(ms * 0.001 * fs);
     w.step = TruncatedSampleCount(fs * 0.1);
-    w.ring.reserve(
-        static_cast<size_t>(std::max(w.n, TruncatedSampleCount(longestMs * 0.001 * fs))));
     w.ring.assign(static_cast<size_t>(w.n), 0.0);
     Reset(w);
 }

@@ -20,9 +20,10 @@ struct IRMSWindow {
     int32_t step = 1;                     // 100 ms in samples
 
     // The only allocating call: n = ms * 0.001 * fs and step = fs * 0.1, both truncated (at
-    // least 1, so an unusable rate cannot leave an empty ring); empties the window. The ring
-    // keeps room for longestMs, so that a later Init of a length up to that allocates nothing.
-    static void Init(IRMSWindow& w, double ms, double fs, double longestMs = 0.0);
+    // least 1, so an unusable rate cannot leave an empty ring); empties the window. It allocates
+    // nothing when the ring already has room for n (a later Init of a length its owner
+    // reserved).
+    static void Init(IRMSWindow& w, double ms, double fs);
     // Empties the window without reallocating.
     static void Reset(IRMSWindow& w) noexcept;
     static void Push(IRMSWindow& w, double power) noexcept {
