@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -60,10 +59,8 @@ int UsableChannels(const AudioBusBuffers* buses, int32_t numBuses, bool doubles)
 // normalised range 0..1, so it shows and reaches only the first and the last entry of a list of
 // more than two. To such a host those parameters are continuous: every value it sends reaches
 // the plug-in, which rounds it to an entry, and the texts the host asks for name that entry.
-bool HostTakesStepsAsWholeNumbers(std::string hostName) {
-    std::transform(hostName.begin(), hostName.end(), hostName.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return hostName.find("qtractor") != std::string::npos;
+bool HostTakesStepsAsWholeNumbers(const std::string& hostName) {
+    return strcasestr(hostName.c_str(), "qtractor") != nullptr;
 }
 
 } // namespace
