@@ -131,10 +131,10 @@ private:
     void LatencyChanged(int latencySamples) override;
     void ParamValuesChanged() override;
 
-    // A call into the host from the plug-in: made once the controller lock is released when
-    // this thread holds it. Any other thread is the audio thread (a host change of a match
-    // button sets a gain), which may neither call the host nor lock nor allocate: the parameter
-    // is marked, and the next idle tick announces its value.
+    // A call into the host, made once this thread's hold of the controller lock ends; only
+    // while it holds the lock. A notice of the plug-in on a thread without the lock (an edit on
+    // the audio thread, which may neither call the host nor lock nor allocate) is marked
+    // instead, and the next idle tick tells it.
     void TellHost(std::function<void(vst3::IComponentHandler&)> call);
     // The marked parameters and restarts, announced by the idle tick.
     void TellDueChanges();
